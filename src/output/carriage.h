@@ -1,0 +1,30 @@
+// How composed lines reach a character device (the screen, the printer):
+// the first character of a line chooses the vertical movement before it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "output/layout.h"
+
+namespace tavrin {
+
+class CarriageControl {
+public:
+    // The device text for the lines of one layout.
+    std::string render(const Composition& lines);
+    // A line of input was read: the cursor stands at the start of a new line.
+    void note_read();
+    // Text that ends the last line, for the end of the session.
+    std::string finish();
+    // What the cursor's line shows so far (the prompt, for a line editor).
+    const std::string& current_line() const { return current_; }
+
+private:
+    enum class State { fresh, after_read, written };
+    State state_ = State::fresh;
+    bool open_ = false;
+    std::string current_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,88 @@
+#include "output/output_unit.h"
+
+#include <string>
+
+#include "output/screen.h"
+
+namespace tavrin {
+
+void OutputUnit::write(const Composition& lines) {
+    if (file_) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+            text += lines.lines[i];
+            if (!(lines.open && i + 1 == lines.lines.size())) text += "\r\n";
+        }
+        // Flushed line by line: a session that ends abruptly keeps every
+        // completed report line.
+        file_->write(text.data(), text.size());
+        file_->flush();
+    } else if (printer_) {
+        printer_->write(printer_control_.render(lines));
+        printer_->flush();
+    }
+}
+
+void OutputUnit::use_file(std::unique_ptr<ByteFile> file) {
+    close();
+    file_ = std::move(file);
+}
+
+void OutputUnit::use_printer(std::unique_ptr<TextSink> printer) {
+    close();
+    printer_ = std::move(printer);
+    printer_control_ = CarriageControl();
+}
+
+void OutputUnit::close() {
+    if (file_) file_->flush();
+    file_.reset();
+    if (printer_) {
+        printer_->write(printer_control_.finish());
+        printer_->flush();
+    }
+    printer_.reset();
+}
+
+bool ask_overwrite(Screen& screen) {
+    static const Layout question(
+        "(' File already exists.', /, ' Do you want to write over it?  (Y or N):  ', \\)");
+    for (;;) {
+        screen.write(question);
+        std::string answer;
+        if (!screen.read_line(answer)) return false;
+        char c = answer.empty() ? ' ' : answer[0];
+        if (c == 'Y' || c == 'y') return true;
+        if (c == 'N' || c == 'n') return false;
+    }
+}
+
+void route_output(std::string_view argument, bool command_file_active, OutputUnit& unit,
+                  Screen& screen, FileSystem& files) {
+    static const Layout problem("(' Problem with output filename.')");
+    unit.close();
+    if (!argument.empty() && argument[0] == '*') return;
+    if (argument == "@") {
+        if (auto printer = files.open_printer()) {
+            unit.use_printer(std::move(printer));
+        } else {
+            screen.write(problem);
+        }
+        return;
+    }
+    std::string name = std::string(argument) + ".DAT";
+    Existence existence = files.exists(name);
+    if (existence == Existence::invalid_name) {
+        screen.write(problem);
+        return;
+    }
+    if (existence == Existence::present && !command_file_active && !ask_overwrite(screen)) return;
+    auto file = files.open_write(name);
+    if (!file) {
+        screen.write(problem);
+        return;
+    }
+    unit.use_file(std::move(file));
+}
+
+}  // namespace tavrin

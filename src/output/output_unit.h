@@ -1,0 +1,47 @@
+// The output unit: where the copy of every report line goes besides the
+// screen. Either nothing (the screen unit itself), a report file or the
+// printer. OUTPUT moves between them.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "output/carriage.h"
+#include "output/layout.h"
+#include "platform/file_system.h"
+
+namespace tavrin {
+
+class Screen;
+
+class OutputUnit {
+public:
+    bool is_screen() const { return file_ == nullptr && printer_ == nullptr; }
+
+    // Writes lines to the report file (each in full, with CR LF) or the
+    // printer (with carriage control). Nothing happens when the output unit
+    // is the screen unit.
+    void write(const Composition& lines);
+    void write(const Layout& layout, const Items& items = {}) { write(layout.compose(items)); }
+
+    void use_file(std::unique_ptr<ByteFile> file);
+    void use_printer(std::unique_ptr<TextSink> printer);
+    // Closes a report file or the printer; the output unit is the screen again.
+    void close();
+
+private:
+    std::unique_ptr<ByteFile> file_;
+    std::unique_ptr<TextSink> printer_;
+    CarriageControl printer_control_;
+};
+
+// The OUTPUT command: `argument` as the command reader returned it ("*" when
+// none was typed). The overwrite question reads the keyboard.
+void route_output(std::string_view argument, bool command_file_active, OutputUnit& unit,
+                  Screen& screen, FileSystem& files);
+
+// Asks (' File already exists.', /, ' Do you want to write over it?  (Y or N):  ', \)
+// until the answer starts with Y or N. True for Y; false for N and at end of input.
+bool ask_overwrite(Screen& screen);
+
+}  // namespace tavrin

@@ -1,0 +1,43 @@
+// The report line buffer and the report line writer: procedures compose
+// an 80-column line and emit it, with empty lines before and after, to the
+// screen and to the output unit.
+#pragma once
+
+#include <string>
+
+#include "output/layout.h"
+#include "output/output_unit.h"
+#include "output/screen.h"
+
+namespace tavrin {
+
+class ReportWriter {
+public:
+    static constexpr int width = 80;
+
+    ReportWriter(Screen& screen, OutputUnit& unit) : screen_(screen), unit_(unit) {}
+
+    // Composes the first line of the layout into the buffer; every position
+    // not written is blank.
+    void compose(const Layout& layout, const Items& items = {});
+    // Sends the buffer: `before` empty lines (-1: the buffer is not sent,
+    // only the empty lines after it), the line, `after` empty lines.
+    void emit(int before, int after);
+    // Composes and emits in one step.
+    void line(const Layout& layout, const Items& items, int before = 0, int after = 0) {
+        compose(layout, items);
+        emit(before, after);
+    }
+
+    const std::string& buffer() const { return buffer_; }
+    Screen& screen() { return screen_; }
+    OutputUnit& output_unit() { return unit_; }
+    bool output_is_screen() const { return unit_.is_screen(); }
+
+private:
+    Screen& screen_;
+    OutputUnit& unit_;
+    std::string buffer_ = std::string(width, ' ');
+};
+
+}  // namespace tavrin

@@ -1,0 +1,36 @@
+// The screen unit and the keyboard: messages, prompts, pauses and the
+// screen copy of every report line.
+#pragma once
+
+#include <string>
+
+#include "output/carriage.h"
+#include "output/layout.h"
+#include "platform/console.h"
+
+namespace tavrin {
+
+class Screen {
+public:
+    explicit Screen(Console& console) : console_(console) {}
+
+    void write(const Composition& lines);
+    void write(const Layout& layout, const Items& items = {}) { write(layout.compose(items)); }
+
+    // Reads one line from the keyboard (standard input). When no one types
+    // at a terminal the line is written after the prompt, so that a piped
+    // session's screen reads like a typed one. False at end of input.
+    bool read_line(std::string& line, bool command = false);
+
+    // The Press Enter pause: the prompt layout, then one line read and ignored.
+    void pause(const Layout& prompt);
+
+    // Ends the session's last line.
+    void finish();
+
+private:
+    Console& console_;
+    CarriageControl control_;
+};
+
+}  // namespace tavrin

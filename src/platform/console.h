@@ -1,0 +1,28 @@
+// The keyboard and the text screen: the only place that reads standard input
+// or writes standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // Writes text to the screen as it stands (line ends already chosen by the caller).
+    virtual void write(std::string_view text) = 0;
+    virtual void flush() = 0;
+
+    // Reads one line without its line end ("\n" or "\r\n"). `open_line` is what
+    // the screen already shows on the cursor's line (the prompt); a line editor
+    // needs it to redraw. `command` is set for the command prompt, which may
+    // offer editing and history. False at end of input.
+    virtual bool read_line(std::string& line, std::string_view open_line, bool command) = 0;
+
+    // True when a person types at a terminal that echoes the input.
+    virtual bool is_terminal() const = 0;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,54 @@
+// Named files as the user types them: upper-case names, "\" as the directory
+// separator, extensions appended by the caller. Hosts that tell case apart
+// look a name up without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// A file opened for sequential byte reading or writing.
+class ByteFile {
+public:
+    virtual ~ByteFile() = default;
+    // Reads up to `size` bytes; returns the number read (0 at the end).
+    virtual std::size_t read(void* data, std::size_t size) = 0;
+    // Appends bytes; false when the host refused them.
+    virtual bool write(const void* data, std::size_t size) = 0;
+    // Back to the first byte.
+    virtual bool rewind() = 0;
+    // Hands what has been written to the host, so that it survives a crash.
+    virtual bool flush() = 0;
+};
+
+// A destination of text lines (the printer).
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual bool write(std::string_view text) = 0;
+    virtual bool flush() = 0;
+};
+
+enum class Existence { absent, present, invalid_name };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual Existence exists(std::string_view name) = 0;
+    // Opens an existing file for reading; null when it cannot be opened.
+    virtual std::unique_ptr<ByteFile> open_read(std::string_view name) = 0;
+    // Creates the file, or replaces an existing one; null on failure.
+    virtual std::unique_ptr<ByteFile> open_write(std::string_view name) = 0;
+    // The printer; null when the host has none.
+    virtual std::unique_ptr<TextSink> open_printer() = 0;
+};
+
+// True when `name` can be a file name at all: no control characters, no
+// empty directory or file part, and at most one "." in the file part (a
+// name typed with an extension gets a second one appended, which is refused).
+bool is_valid_file_name(std::string_view name);
+
+}  // namespace tavrin

@@ -1,0 +1,51 @@
+// Read-command: turns typed lines (or the lines of a command file) into one
+// command: its index in the command table and its argument text or tokens.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/screen.h"
+#include "session/command_file.h"
+#include "session/command_table.h"
+
+namespace tavrin {
+
+struct Command {
+    int index = cmd_unknown;
+    // Variable-list commands: token 1 is the command code, the others are
+    // 12-character variable tokens (stem ending in column 8).
+    std::vector<std::string> tokens;
+    int words = 0;  // command word included
+    // Word and number commands: the text after the command word; number
+    // commands have it blank-filled to at least 10 characters.
+    std::string argument;
+};
+
+// A variable name placed in its 12-character token: the stem ends in column 8.
+std::string variable_token(std::string_view name);
+
+class CommandReader {
+public:
+    // `command_file` is the command input unit when it holds a file; the
+    // reader ends it on end of file and on every error it reports.
+    CommandReader(Screen& screen, std::unique_ptr<CommandFile>& command_file)
+        : screen_(screen), command_file_(command_file) {}
+
+    // The next accepted command; nothing when the keyboard input has ended.
+    std::optional<Command> read();
+
+private:
+    enum class Joined { complete, overflow, end_of_input };
+    Joined join_lines(std::string& text);
+    bool parse(const std::string& joined, Command& command);
+    bool parse_variable_list(const std::string& text, Command& command);
+    void error(const Layout& layout, const Items& items = {});
+
+    Screen& screen_;
+    std::unique_ptr<CommandFile>& command_file_;
+};
+
+}  // namespace tavrin

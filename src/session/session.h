@@ -1,0 +1,4 @@
+#pragma once
+namespace tavrin {
+int run_program();
+}

@@ -1,0 +1,4 @@
+#include "session/session.h"
+namespace tavrin {
+int run_program() { return 0; }
+}
