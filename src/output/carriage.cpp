@@ -13,7 +13,8 @@ std::string CarriageControl::render(const Composition& lines) {
         } else {
             bool at_line_start = state_ != State::written;
             char control = line.empty() ? ' ' : line[0];
-            std::string_view body = line.empty() ? std::string_view() : std::string_view(line).substr(1);
+            std::string_view body =
+                line.empty() ? std::string_view() : std::string_view(line).substr(1);
             switch (control) {
                 case '0':
                     out += at_line_start ? "\n" : "\n\n";

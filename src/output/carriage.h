@@ -10,17 +10,21 @@
 namespace tavrin {
 
 class CarriageControl {
-public:
+  public:
     // The device text for the lines of one layout.
     std::string render(const Composition& lines);
     // A line of input was read: the cursor stands at the start of a new line.
     void note_read();
     // Text that ends the last line, for the end of the session.
     std::string finish();
+    // True when the last layout left its line open for input (a prompt).
+    bool line_open() const { return open_; }
+    // True when something stands on the cursor's line.
+    bool mid_line() const { return state_ == State::written; }
     // What the cursor's line shows so far (the prompt, for a line editor).
     const std::string& current_line() const { return current_; }
 
-private:
+  private:
     enum class State { fresh, after_read, written };
     State state_ = State::fresh;
     bool open_ = false;

@@ -22,7 +22,7 @@ using Element = Layout::Element;
 using Kind = Layout::Element::Kind;
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::vector<Element> parse() {
@@ -35,7 +35,7 @@ public:
         return list;
     }
 
-private:
+  private:
     [[noreturn]] void fail(const char* what) const {
         throw std::invalid_argument(std::string("layout ") + std::string(text_) + ": " + what);
     }
@@ -234,8 +234,7 @@ bool round_digits(std::string& digits, int n) {
 }
 
 // The fixed-point text of 0.digits x 10^int_digits with `decimals` places.
-std::string fixed_text(bool negative, const std::string& digits, int int_digits,
-                       int decimals) {
+std::string fixed_text(bool negative, const std::string& digits, int int_digits, int decimals) {
     auto digit = [&](int i) {
         return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)]
                                                              : '0';
@@ -327,7 +326,7 @@ std::string edit_text(std::string_view text, int width) {
 namespace {
 
 class Walker {
-public:
+  public:
     explicit Walker(const Items& items) : items_(items) {}
 
     bool stopped() const { return stopped_; }
@@ -353,7 +352,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void put(std::string_view text) {
         for (char c : text) {
             auto index = static_cast<std::size_t>(column_ - 1);

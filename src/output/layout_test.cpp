@@ -2,10 +2,153 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tavrin {
 namespace {
 
-TEST(LayoutTest, Placeholder) { EXPECT_EQ(edit_fixed(0.5, 6, 4), " .5000"); }
+std::string field(const char* element, double value) {
+    Composition c = Layout(std::string("(") + element + ")").compose({value});
+    return c.lines.at(0);
+}
+
+struct FieldCase {
+    const char* element;
+    double value;
+    const char* printed;  // '.' in the middle-dot sense is written as a blank here
+};
+
+TEST(FieldEditing, EdgeCasesOfTheEditingRules) {
+    const FieldCase cases[] = {
+        {"F6.4", 0.5, " .5000"},
+        {"F6.4", -0.5, "-.5000"},
+        {"F6.4", 0.0, " .0000"},
+        {"F6.4", -0.00004, " .0000"},
+        {"F6.4", 0.00005, " .0001"},
+        {"F6.4", 1.5, "1.5000"},
+        {"F6.4", -1.5, "******"},
+        {"F10.0", 0.3, "        0."},
+        {"F10.0", 0.7, "        1."},
+        {"G12.4", 0.0, "   .0000    "},
+        {"G12.4", 3.14159, "   3.142    "},
+        {"G11.4", 0.99996, "  1.000    "},
+        {"G12.4", 9999.7, "  10000.    "},
+        {"G12.4", 12345.6, "   .1235E+05"},
+        {"G12.4", 0.05, "   .5000E-01"},
+        {"G12.4", -0.000123456, "  -.1235E-03"},
+        {"G12.4", 1.0e36, "   .1000E+37"},
+        {"G12.4", 1.0e-120, "   .1000-119"},
+    };
+    for (const FieldCase& c : cases) {
+        EXPECT_EQ(field(c.element, c.value), c.printed) << c.element << " of " << c.value;
+    }
+}
+
+TEST(FieldEditing, RoundingWorksOnTheSixteenDigitString) {
+    // 0.125 is exact; 2.675 is stored just below, but its 16-digit string
+    // ends in 5 and rounds up.
+    EXPECT_EQ(edit_fixed(0.125, 5, 2), "  .13");
+    EXPECT_EQ(edit_fixed(2.675, 5, 2), " 2.68");
+    EXPECT_EQ(edit_fixed(-2.675, 5, 2), "-2.68");
+    EXPECT_EQ(edit_fixed(9.996, 6, 2), " 10.00");
+    EXPECT_EQ(edit_fixed(0.0996, 4, 2), " .10");
+    EXPECT_EQ(edit_fixed(-0.004, 4, 2), " .00");
+    EXPECT_EQ(edit_fixed(-0.005, 4, 2), "-.01");
+    EXPECT_EQ(edit_fixed(1.0e20, 8, 1), "********");
+    EXPECT_EQ(edit_fixed(123456789012345678.0, 20, 0), " 123456789012345700.");
+    EXPECT_EQ(edit_general(0.099996, 11, 4), "  .1000E+00");
+    EXPECT_EQ(edit_general(-5.0, 12, 4), "  -5.000    ");
+    EXPECT_EQ(edit_general(1.0e-5, 13, 7), " .1000000E-04");
+}
+
+TEST(FieldEditing, IntegersAndTexts) {
+    EXPECT_EQ(edit_integer(0, 4), "   0");
+    EXPECT_EQ(edit_integer(-999, 4), "-999");
+    EXPECT_EQ(edit_integer(12345, 4), "****");
+    EXPECT_EQ(edit_integer(-1000, 4), "****");
+    EXPECT_EQ(edit_text("eighteen character", 20), "  eighteen character");
+    EXPECT_EQ(edit_text("     AGE    ", 11), "     AGE   ");
+    EXPECT_EQ(edit_text("abc", 0), "abc");
+}
+
+TEST(LayoutWalk, ReversionToTheLastTopLevelGroup) {
+    Layout list("(5(3X, 12A1))");
+    Items items;
+    for (const char* name : {"     AAA    ", "     BBB    ", "     CCC    ", "     DDD    ",
+                             "     EEE    ", "     FFF    ", "     GGG    "}) {
+        append_chars(items, name);
+    }
+    Composition c = list.compose(items);
+    ASSERT_EQ(c.lines.size(), 2u);
+    EXPECT_EQ(c.lines[0],
+              "        AAA            BBB            CCC            DDD            EEE    ");
+    // The 3X before an eighth name writes nothing: no character follows it.
+    EXPECT_EQ(c.lines[1], "        FFF            GGG    ");
+    EXPECT_FALSE(c.open);
+}
+
+TEST(LayoutWalk, TextAfterTheLastItemIsWrittenButTrailingBlanksAreNot) {
+    Items items;
+    append_chars(items, "          N2");
+    items.emplace_back(2);
+    EXPECT_EQ(Layout("(1X, 12A1, I4, 17X, 'Too few observations')").compose(items).lines.at(0),
+              "           N2   2                 Too few observations");
+    EXPECT_EQ(Layout("(1X, I4, 5X)").compose({7}).lines.at(0), "    7");
+    // Without items the walk stops at the first data element.
+    EXPECT_EQ(Layout("(' x', I4, ' y')").compose().lines.at(0), " x");
+}
+
+TEST(LayoutWalk, LinesSlashesBackslashAndTabs) {
+    Composition c = Layout("(/, ' Merry Christmas', /)").compose();
+    EXPECT_EQ(c.lines, (std::vector<std::string>{"", " Merry Christmas", ""}));
+    Composition prompt = Layout("(' >', \\)").compose();
+    EXPECT_TRUE(prompt.open);
+    EXPECT_EQ(prompt.lines, std::vector<std::string>{" >"});
+    EXPECT_EQ(Layout("(7X, 'LOWESS', T34, 'fit', T10, 'ab')").compose().lines.at(0),
+              "       LOabSS                    fit");
+    EXPECT_EQ(Layout("(' it''s', 3('-'))").compose().lines.at(0), " it's---");
+    // A layout with no group starts again from its beginning.
+    EXPECT_EQ(Layout("(1X, I2)").compose({1, 2}).lines, (std::vector<std::string>{"  1", "  2"}));
+}
+
+TEST(LayoutParse, MalformedLayoutsAreRefused) {
+    for (const char* bad : {"1X, I4", "(1X, I4", "(Q4)", "('open)", "(F6)", "(T0)"}) {
+        EXPECT_THROW(Layout{bad}, std::invalid_argument) << bad;
+    }
+}
+
+TEST(NumericFields, ReadsLikeAFortranListOfTenColumns) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"5         ", true, 5.0},           {"0.25      ", true, 0.25},
+        {"-1        ", true, -1.0},          {"1E-2      ", true, 0.01},
+        {"2.5d1     ", true, 25.0},          {"1 0       ", true, 10.0},
+        {".5        ", true, 0.5},           {"0.999     ", true, 0.999},
+        {"0.12345678901", true, 0.12345678}, {"ABC       ", false, 0.0},
+        {".         ", false, 0.0},          {"1E        ", false, 0.0},
+        {"1.2.3     ", false, 0.0},          {"1E999     ", false, 0.0},
+        {"--1       ", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double v = -7.0;
+        EXPECT_EQ(read_real_field(c.text, 10, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+    int n = 0;
+    EXPECT_TRUE(read_integer_field("-1        ", 10, n));
+    EXPECT_EQ(n, -1);
+    EXPECT_TRUE(read_integer_field("12        ", 10, n));
+    EXPECT_EQ(n, 12);
+    EXPECT_FALSE(read_integer_field("1.5       ", 10, n));
+    EXPECT_FALSE(read_integer_field("9999999999", 10, n));
+    EXPECT_FALSE(read_integer_field("+         ", 10, n));
+}
 
 }  // namespace
 }  // namespace tavrin

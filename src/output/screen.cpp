@@ -2,13 +2,18 @@
 
 namespace tavrin {
 
-void Screen::write(const Composition& lines) { console_.write(control_.render(lines)); }
+void Screen::write(const Composition& lines) {
+    console_.write(control_.render(lines));
+}
 
 bool Screen::read_line(std::string& line, bool command) {
     bool got = console_.read_line(line, control_.current_line(), command);
     if (!got) {
         console_.write("\n");
     } else if (!console_.is_terminal()) {
+        // The echo follows a prompt; where no prompt is open it gets a line
+        // of its own, so that it does not run into the last text written.
+        if (!line.empty() && control_.mid_line() && !control_.line_open()) console_.write("\n");
         console_.write(line);
         console_.write("\n");
     }

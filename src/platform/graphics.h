@@ -15,7 +15,7 @@ struct Raster {
 };
 
 class GraphicsDisplay {
-public:
+  public:
     virtual ~GraphicsDisplay() = default;
     // True when a graphics screen exists (the start-up probe).
     virtual bool available() = 0;
@@ -26,7 +26,7 @@ public:
 
 // A host without a graphics screen.
 class NoGraphicsDisplay final : public GraphicsDisplay {
-public:
+  public:
     bool available() override { return false; }
     void show(const Raster&) override {}
     void hide() override {}

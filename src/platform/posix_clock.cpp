@@ -8,7 +8,7 @@ namespace tavrin {
 namespace {
 
 class SystemClock final : public Clock {
-public:
+  public:
     ClockReading now() override {
         timeval tv{};
         gettimeofday(&tv, nullptr);
@@ -27,6 +27,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Clock> make_system_clock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> make_system_clock() {
+    return std::make_unique<SystemClock>();
+}
 
 }  // namespace tavrin

@@ -17,7 +17,7 @@ namespace tavrin {
 namespace {
 
 class PosixByteFile final : public ByteFile {
-public:
+  public:
     explicit PosixByteFile(std::FILE* file) : file_(file) {}
     ~PosixByteFile() override { std::fclose(file_); }
     PosixByteFile(const PosixByteFile&) = delete;
@@ -35,13 +35,13 @@ public:
     }
     bool flush() override { return std::fflush(file_) == 0; }
 
-private:
+  private:
     std::FILE* file_;
 };
 
 // The printer: `lp` reading the report lines from a pipe.
 class LpPrinter final : public TextSink {
-public:
+  public:
     LpPrinter(std::FILE* pipe, pid_t child) : pipe_(pipe), child_(child) {}
     ~LpPrinter() override {
         std::fclose(pipe_);
@@ -57,7 +57,7 @@ public:
     }
     bool flush() override { return std::fflush(pipe_) == 0; }
 
-private:
+  private:
     std::FILE* pipe_;
     pid_t child_;
 };
@@ -79,7 +79,7 @@ std::string find_on_path(const char* program) {
 }
 
 bool is_directory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -87,7 +87,7 @@ bool is_directory(const std::string& path) {
 // otherwise the first entry in directory order that differs only in case.
 std::string match_entry(const std::string& dir, const std::string& part) {
     std::string exact = dir + part;
-    struct stat st{};
+    struct stat st {};
     if (part == "." || part == ".." || lstat(exact.c_str(), &st) == 0) return exact;
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) return exact;
@@ -129,10 +129,10 @@ std::string host_path(std::string_view name) {
 }
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     Existence exists(std::string_view name) override {
         if (!is_valid_file_name(name)) return Existence::invalid_name;
-        struct stat st{};
+        struct stat st {};
         return stat(host_path(name).c_str(), &st) == 0 ? Existence::present : Existence::absent;
     }
 
@@ -141,7 +141,7 @@ public:
         std::string path = host_path(name);
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return nullptr;
-        struct stat st{};
+        struct stat st {};
         // Only plain files: a directory, a device or a pipe is no data file.
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
@@ -199,6 +199,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> make_posix_file_system() {
+    return std::make_unique<PosixFileSystem>();
+}
 
 }  // namespace tavrin

@@ -7,8 +7,12 @@ namespace {
 constexpr std::size_t physical_width = 80;
 constexpr std::size_t joined_capacity = 800;
 
-bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Position after the last non-blank character (0 for a blank line).
 std::size_t line_length(const std::string& line) {

@@ -1,6 +1,6 @@
-// The 32 slots of the command table: a two-character code and an argument
-// kind each. Commands are recognised by the first two characters of their
-// first word.
+// The 32 slots of the command table: a two-character code, an argument kind
+// and the command's handler each. Commands are recognised by the first two
+// characters of their first word.
 #pragma once
 
 #include <array>
@@ -8,38 +8,34 @@
 
 namespace tavrin {
 
+struct Session;
+struct Command;
+
 enum class ArgumentKind { none_slot = 0, variable_list = 1, no_argument = 2, word = 3, number = 4 };
+
+// How a command ended, for the two-phase result flag and the command file.
+enum class Outcome {
+    keep_flag,   // the two-phase result flag survives
+    clear_flag,  // the flag is cleared
+    error,       // a message of the error list was written: flag cleared, command file ended
+    quit,        // QUIT
+};
+
+using CommandHandler = Outcome (*)(Session&, const Command&);
 
 struct CommandSlot {
     std::string_view code;
     ArgumentKind kind;
+    CommandHandler run;
 };
 
 inline constexpr int command_slots = 32;
 inline constexpr int maximum_words = 256;
 inline constexpr int token_width = 12;
 
-// In table order; the index of a command is its slot number 1..30.
-inline constexpr std::array<CommandSlot, command_slots> command_table{{
-    {"QU", ArgumentKind::no_argument},   {"LO", ArgumentKind::variable_list},
-    {"IS", ArgumentKind::variable_list}, {"OU", ArgumentKind::word},
-    {"HE", ArgumentKind::no_argument},   {"US", ArgumentKind::word},
-    {"DI", ArgumentKind::variable_list}, {"NO", ArgumentKind::variable_list},
-    {"SY", ArgumentKind::word},          {"NA", ArgumentKind::no_argument},
-    {"2P", ArgumentKind::variable_list}, {"ZE", ArgumentKind::word},
-    {"SU", ArgumentKind::word},          {"TR", ArgumentKind::word},
-    {"FR", ArgumentKind::number},        {"MO", ArgumentKind::word},
-    {"ST", ArgumentKind::variable_list}, {"RA", ArgumentKind::number},
-    {"LN", ArgumentKind::word},          {"CO", ArgumentKind::variable_list},
-    {"PE", ArgumentKind::variable_list}, {"GR", ArgumentKind::word},
-    {"NS", ArgumentKind::number},        {"AC", ArgumentKind::variable_list},
-    {"ES", ArgumentKind::no_argument},   {"SI", ArgumentKind::number},
-    {"JN", ArgumentKind::variable_list}, {"PA", ArgumentKind::variable_list},
-    {"RE", ArgumentKind::variable_list}, {"SA", ArgumentKind::word},
-    {"  ", ArgumentKind::none_slot},     {"  ", ArgumentKind::none_slot},
-}};
+// In slot order; a command's index is its slot number 1..30.
+extern const std::array<CommandSlot, command_slots> command_table;
 
-// Command indices by name, for the dispatcher.
 enum CommandIndex {
     cmd_unknown = 0,
     cmd_quit,

@@ -1,4 +1,61 @@
+// The session: one record of settings and flags that lives from start-up
+// to QUIT, and the command loop that works on it.
 #pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/active_file.h"
+#include "data/variables.h"
+#include "output/output_unit.h"
+#include "output/report_writer.h"
+#include "output/screen.h"
+#include "platform/platform.h"
+#include "plots/graphics.h"
+#include "session/command_file.h"
+
 namespace tavrin {
-int run_program();
-}
+
+// The two names of a two- or three-variable command and the plot symbol;
+// procedures take axis labels and headings from it.
+struct NamesBlock {
+    std::string second_name = std::string(12, ' ');
+    std::string first_name = std::string(12, ' ');
+    char plot_symbol = 'O';
+};
+
+struct Session {
+    explicit Session(Platform& host)
+        : platform(host), screen(host.console), report(screen, output_unit) {}
+
+    Platform& platform;
+    Screen screen;
+    OutputUnit output_unit;
+    ReportWriter report;
+    std::unique_ptr<CommandFile> command_file;  // the command input unit when set
+    ActiveFile active_file;
+    SaveTarget save_target;  // the pending output system file
+
+    bool two_phase_result = false;
+    bool monitor = false;
+    bool logging = false;
+    double variance_ratio = 1.0;
+    double fraction = 0.5;
+    int robustness_steps = 2;
+    char transform_mode = 'U';
+    bool graphics_available = false;
+    GraphicsResolution resolution = GraphicsResolution::hires;
+    double significance = 0.05;
+    bool ace_entered = false;
+    NamesBlock names;
+    WorkArea work;
+    static constexpr int max_ace_independents = 10;
+
+    bool command_file_active() const { return command_file != nullptr; }
+};
+
+// Runs a whole session on the given host: start-up, banner, the command
+// loop until QUIT or the end of the input. Returns the exit status.
+int run_session(Platform& host);
+
+}  // namespace tavrin

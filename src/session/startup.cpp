@@ -1,4 +1,91 @@
+// Start-up, the banner and the command loop.
+#include <array>
+#include <string>
+
+#include "session/command_reader.h"
+#include "session/commands.h"
 #include "session/session.h"
+
 namespace tavrin {
-int run_program() { return 0; }
+
+namespace {
+
+// TAVRIN in block letters. The fourth and fifth letters have four-character
+// tops three columns apart, which the banner variant fills with a name.
+constexpr std::array<std::string_view, 6> banner_rows{{
+    "#######    ###    #     #  ####   ####  #    #",
+    "   #      #   #   #     #  #   #   ##   ##   #",
+    "   #     #     #  #     #  #   #   ##   # #  #",
+    "   #     #######   #   #   ####    ##   #  # #",
+    "   #     #     #    # #    #  #    ##   #   ##",
+    "   #     #     #     #     #   #  ####  #    #",
+}};
+constexpr std::size_t fourth_letter_top = 27;
+constexpr std::size_t fifth_letter_top = 34;
+
+void write_banner(Screen& screen, bool variant) {
+    static const Layout rule_after_blank_lines("(/, /, /, /, 14X, 53('-'))");
+    static const Layout letters("(16X, A)");
+    static const Layout closing(
+        "(14X, 53('-'), /, ' ', /,"
+        " 16X, 'Specialised statistical techniques for the console.', /,"
+        " 16X, 'Methods as published in Applied Statistics and', /,"
+        " 16X, 'the Journal of the American Statistical Association.', /,"
+        " 16X, 'Type HELP for the list of commands.', /)");
+    screen.write(rule_after_blank_lines);
+    for (std::size_t row = 0; row < banner_rows.size(); ++row) {
+        std::string text(banner_rows[row]);
+        if (variant && row == 0) {
+            text.replace(fourth_letter_top, 4, "QUIL");
+            text.replace(fifth_letter_top, 4, "LORN");
+        }
+        screen.write(letters, {text});
+    }
+    screen.write(closing);
 }
+
+}  // namespace
+
+Outcome command_line_error(Session& s) {
+    static const Layout message("(' Error in command line.')");
+    s.screen.write(message);
+    return Outcome::error;
+}
+
+int run_session(Platform& host) {
+    static const Layout no_graphics(
+        "(' No high resolution plots available:', /,"
+        " '           CGA, EGA, or VGA adapter not found.', /,"
+        " '           If Hercules, MSHERC not loaded.', /)");
+    static const Layout greeting("(/, ' Merry Christmas', /)");
+
+    Session s(host);
+    s.graphics_available = probe_graphics(host.display);
+    ClockReading time = host.clock.now();
+    write_banner(s.screen, time.second == 3 || time.second == 29 || time.second == 48);
+    if (!s.graphics_available) s.screen.write(no_graphics);
+    if (time.month == 12 && time.day == 25) s.screen.write(greeting);
+    s.two_phase_result = false;
+
+    CommandReader reader(s.screen, s.command_file);
+    for (;;) {
+        std::optional<Command> command = reader.read();
+        if (!command) break;  // the keyboard input has ended
+        Outcome outcome =
+            command->index == cmd_unknown
+                ? command_line_error(s)
+                : command_table[static_cast<std::size_t>(command->index - 1)].run(s, *command);
+        if (outcome == Outcome::quit) break;
+        if (outcome == Outcome::error) {
+            s.command_file.reset();
+            s.two_phase_result = false;
+        } else if (outcome == Outcome::clear_flag) {
+            s.two_phase_result = false;
+        }
+    }
+    s.output_unit.close();
+    s.screen.finish();
+    return 0;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,138 @@
+#include "data/framed_file.h"
+
+#include <vector>
+
+namespace tavrin {
+
+bool FramedFile::get(std::uint8_t& byte) {
+    return file_->read(&byte, 1) == 1;
+}
+
+bool FramedFile::put(const void* data, std::size_t size) {
+    if (size != 0 && !file_->write(data, size)) write_failed_ = true;
+    return !write_failed_;
+}
+
+RecordStatus FramedFile::read_record(std::initializer_list<ReadItem> items) {
+    return read_record(items.begin(), items.size());
+}
+
+RecordStatus FramedFile::read_record(const ReadItem* items, std::size_t count) {
+    if (!file_ || at_end_) return RecordStatus::end_of_file;
+    writing_ = false;
+    std::uint8_t byte = 0;
+    if (at_start_) {
+        at_start_ = false;
+        if (!get(byte)) {
+            at_end_ = true;
+            return RecordStatus::error;
+        }
+        if (byte != start_marker) return RecordStatus::error;
+    }
+    std::size_t item = 0;
+    std::size_t offset = 0;  // bytes of the current item filled so far
+    bool first_block = true;
+    for (;;) {
+        std::uint8_t lead = 0;
+        if (!get(lead)) {
+            at_end_ = true;
+            return first_block ? RecordStatus::end_of_file : RecordStatus::error;
+        }
+        if (first_block && lead == end_marker) {
+            at_end_ = true;
+            return RecordStatus::end_of_file;
+        }
+        if (lead > block_size && lead != full_block) return RecordStatus::error;
+        first_block = false;
+        std::size_t size = lead == full_block ? block_size : lead;
+        std::uint8_t block[block_size];
+        if (size != 0 && file_->read(block, size) != size) {
+            at_end_ = true;
+            return RecordStatus::error;
+        }
+        for (std::size_t k = 0; k < size;) {
+            while (item < count && offset == items[item].size) {
+                ++item;
+                offset = 0;
+            }
+            if (item == count) break;  // the items are full: skip the rest
+            std::size_t take = std::min(size - k, items[item].size - offset);
+            std::copy(block + k, block + k + take,
+                      static_cast<std::uint8_t*>(items[item].data) + offset);
+            offset += take;
+            k += take;
+        }
+        std::uint8_t trail = 0;
+        if (!get(trail)) {
+            at_end_ = true;
+            return RecordStatus::error;
+        }
+        if (trail != lead) return RecordStatus::error;
+        if (lead != full_block) break;
+    }
+    while (item < count && offset == items[item].size) {
+        ++item;
+        offset = 0;
+    }
+    return item == count ? RecordStatus::ok : RecordStatus::error;
+}
+
+bool FramedFile::write_record(std::initializer_list<WriteItem> items) {
+    return write_record(items.begin(), items.size());
+}
+
+bool FramedFile::write_record(const WriteItem* items, std::size_t count) {
+    if (!file_) return false;
+    if (!writing_ && at_start_) {
+        std::uint8_t start = start_marker;
+        put(&start, 1);
+        at_start_ = false;
+    }
+    writing_ = true;
+    std::size_t remaining = 0;
+    for (std::size_t i = 0; i < count; ++i) remaining += items[i].size;
+    std::vector<std::uint8_t> record;
+    record.reserve(remaining);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* p = static_cast<const std::uint8_t*>(items[i].data);
+        record.insert(record.end(), p, p + items[i].size);
+    }
+    std::size_t pos = 0;
+    do {
+        std::size_t rest = record.size() - pos;
+        std::uint8_t lead = rest > block_size ? full_block : static_cast<std::uint8_t>(rest);
+        std::size_t size = lead == full_block ? block_size : rest;
+        put(&lead, 1);
+        put(record.data() + pos, size);
+        put(&lead, 1);
+        pos += size;
+    } while (pos < record.size());
+    return !write_failed_;
+}
+
+bool FramedFile::rewind() {
+    if (!file_) return false;
+    if (writing_) {
+        std::uint8_t end = end_marker;
+        put(&end, 1);
+        file_->flush();
+        writing_ = false;
+    }
+    at_start_ = true;
+    at_end_ = false;
+    return file_->rewind() && !write_failed_;
+}
+
+bool FramedFile::close() {
+    if (!file_) return true;
+    if (writing_) {
+        std::uint8_t end = end_marker;
+        put(&end, 1);
+        writing_ = false;
+    }
+    bool ok = file_->flush() && !write_failed_;
+    file_.reset();
+    return ok;
+}
+
+}  // namespace tavrin

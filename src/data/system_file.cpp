@@ -1,0 +1,191 @@
+#include "data/system_file.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace tavrin {
+
+namespace {
+
+std::int16_t get_int16(const unsigned char* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void put_int16(unsigned char* p, int v) {
+    auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+    p[0] = static_cast<unsigned char>(u & 0xFF);
+    p[1] = static_cast<unsigned char>(u >> 8);
+}
+
+template <typename T>
+T get_little(const unsigned char* p) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, p, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
+            std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+    }
+    T v;
+    std::memcpy(&v, bytes, sizeof(T));
+    return v;
+}
+
+template <typename T>
+void put_little(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(p[i], p[sizeof(T) - 1 - i]);
+    }
+}
+
+bool read_triple(FramedFile& file, int& a, int& b, int& c) {
+    unsigned char bytes[6];
+    if (file.read_record({{bytes, sizeof bytes}}) != RecordStatus::ok) return false;
+    a = get_int16(bytes);
+    b = get_int16(bytes + 2);
+    c = get_int16(bytes + 4);
+    return true;
+}
+
+bool write_triple(FramedFile& file, int a, int b, int c) {
+    unsigned char bytes[6];
+    put_int16(bytes, a);
+    put_int16(bytes + 2, b);
+    put_int16(bytes + 4, c);
+    return file.write_record({{bytes, sizeof bytes}});
+}
+
+}  // namespace
+
+HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
+    if (!file_.rewind()) return HeaderStatus::failed;
+    SystemFileHeader h;
+    int a = 0, b = 0, c = 0;
+    if (!read_triple(file_, a, b, c)) return HeaderStatus::failed;
+    if (c <= 0) {
+        if (a + b > 30) return HeaderStatus::failed;
+        // Comment records run up to the first one that starts with "$"; only
+        // that first character matters.
+        for (;;) {
+            char first = 0;
+            if (file_.read_record({{&first, 1}}) != RecordStatus::ok) return HeaderStatus::failed;
+            ++h.comment_records;
+            if (first == '$') break;
+        }
+        if (!read_triple(file_, a, b, c)) return HeaderStatus::failed;
+    }
+    h.variables = a;
+    h.kind = b;
+    h.value_type = c;
+    if (h.variables < 1) return HeaderStatus::failed;
+    if (h.variables > max_variables) return HeaderStatus::too_many_variables;
+    for (int i = 0; i < h.variables; ++i) {
+        char name[name_width];
+        if (file_.read_record({{name, sizeof name}}) != RecordStatus::ok)
+            return HeaderStatus::failed;
+        h.names.emplace_back(name, sizeof name);
+        if (is_text_name(h.names.back())) {
+            ++h.text_count;
+        } else {
+            ++h.numeric_count;
+        }
+    }
+    header = std::move(h);
+    return HeaderStatus::ok;
+}
+
+bool SystemFileReader::read_case(const SystemFileHeader& header, CaseValues& values) {
+    const std::size_t width = static_cast<std::size_t>(header.value_bytes());
+    const std::size_t numeric_bytes = width * static_cast<std::size_t>(header.numeric_count);
+    record_.resize(numeric_bytes + name_width * static_cast<std::size_t>(header.text_count));
+    if (file_.read_record({{record_.data(), record_.size()}}) != RecordStatus::ok) return false;
+    const auto n = static_cast<std::size_t>(header.variables);
+    values.values.assign(n, 0.0);
+    values.texts.assign(n, std::string());
+    // Numbers come first in the record, then texts; each goes back to its
+    // variable's place in the name list.
+    std::size_t number = 0;
+    std::size_t text = 0;
+    const float missing32 = static_cast<float>(missing_value);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (is_text_name(header.names[i])) {
+            const unsigned char* p = record_.data() + numeric_bytes + name_width * text++;
+            values.texts[i].assign(reinterpret_cast<const char*>(p), name_width);
+        } else {
+            const unsigned char* p = record_.data() + width * number++;
+            if (width == 8) {
+                values.values[i] = get_little<double>(p);
+            } else {
+                float v = get_little<float>(p);
+                values.values[i] = v == missing32 ? missing_value : static_cast<double>(v);
+            }
+        }
+    }
+    return true;
+}
+
+SystemFileWriter::SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<std::string> names,
+                                   SystemFileOptions options)
+    : file_(std::move(file)), names_(std::move(names)), options_(std::move(options)) {
+    for (std::string& name : names_) name.resize(name_width, ' ');
+    const int n = static_cast<int>(names_.size());
+    const int type = options_.value_bytes == 8 ? 2 : 1;
+    if (!options_.comments.empty()) {
+        ok_ = write_triple(file_, 30, 0, 0) && ok_;
+        std::vector<std::string> lines = options_.comments;
+        if (lines.back().empty() || lines.back()[0] != '$') lines.emplace_back("$");
+        for (std::string& line : lines) {
+            line.resize(72, ' ');
+            ok_ = file_.write_record({{line.data(), line.size()}}) && ok_;
+        }
+    }
+    ok_ = write_triple(file_, n, 1, type) && ok_;
+    for (const std::string& name : names_) {
+        ok_ = file_.write_record({{name.data(), name.size()}}) && ok_;
+    }
+}
+
+bool SystemFileWriter::write_case(const CaseValues& values) {
+    std::vector<unsigned char> numbers;
+    std::vector<unsigned char> texts;
+    const std::size_t width = options_.value_bytes == 8 ? 8 : 4;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (is_text_name(names_[i])) {
+            std::string t = i < values.texts.size() ? values.texts[i] : std::string();
+            t.resize(name_width, ' ');
+            texts.insert(texts.end(), t.begin(), t.end());
+        } else {
+            double v = i < values.values.size() ? values.values[i] : missing_value;
+            unsigned char bytes[8];
+            if (width == 8) {
+                put_little<double>(bytes, v);
+            } else {
+                put_little<float>(bytes, static_cast<float>(v));
+            }
+            numbers.insert(numbers.end(), bytes, bytes + width);
+        }
+    }
+    ok_ =
+        file_.write_record({{numbers.data(), numbers.size()}, {texts.data(), texts.size()}}) && ok_;
+    return ok_;
+}
+
+bool SystemFileWriter::close() {
+    ok_ = file_.close() && ok_;
+    return ok_;
+}
+
+bool write_system_file(std::unique_ptr<ByteFile> file, const std::vector<std::string>& names,
+                       const std::vector<const double*>& columns, int cases) {
+    SystemFileWriter writer(std::move(file), names, {8, {std::string(72, '$')}});
+    CaseValues row;
+    row.values.resize(names.size());
+    for (int i = 0; i < cases; ++i) {
+        for (std::size_t j = 0; j < names.size(); ++j) row.values[j] = columns[j][i];
+        writer.write_case(row);
+    }
+    return writer.close();
+}
+
+}  // namespace tavrin

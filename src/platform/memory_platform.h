@@ -1,0 +1,84 @@
+// An in-memory host for tests and fuzzing: typed lines from a list, the
+// screen in a string, files in a map, a clock that reads a fixed time.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+namespace tavrin {
+
+class MemoryConsole final : public Console {
+  public:
+    explicit MemoryConsole(std::vector<std::string> input = {})
+        : input_(input.begin(), input.end()) {}
+
+    void write(std::string_view text) override { screen_.append(text); }
+    void flush() override {}
+    bool read_line(std::string& line, std::string_view, bool) override {
+        if (input_.empty()) return false;
+        line = input_.front();
+        input_.pop_front();
+        return true;
+    }
+    bool is_terminal() const override { return false; }
+
+    void add_input(std::string line) { input_.push_back(std::move(line)); }
+    const std::string& screen() const { return screen_; }
+    void clear_screen() { screen_.clear(); }
+
+  private:
+    std::deque<std::string> input_;
+    std::string screen_;
+};
+
+class FixedClock final : public Clock {
+  public:
+    explicit FixedClock(ClockReading reading = {}) : reading_(reading) {}
+    ClockReading now() override { return reading_; }
+
+  private:
+    ClockReading reading_;
+};
+
+// Files by name, looked up without regard to case as on the real host.
+class MemoryFileSystem final : public FileSystem {
+  public:
+    Existence exists(std::string_view name) override;
+    std::unique_ptr<ByteFile> open_read(std::string_view name) override;
+    std::unique_ptr<ByteFile> open_write(std::string_view name) override;
+    std::unique_ptr<TextSink> open_printer() override;
+
+    void put(const std::string& name, std::string bytes);
+    // The bytes of a file; empty when there is none.
+    std::string get(const std::string& name) const;
+    bool has(const std::string& name) const;
+    // What was sent to the printer; `has_printer` decides whether there is one.
+    const std::string& printed() const { return *printed_; }
+    void set_has_printer(bool yes) { has_printer_ = yes; }
+
+  private:
+    std::string key(std::string_view name) const;
+    std::map<std::string, std::shared_ptr<std::string>> files_;
+    std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();
+    bool has_printer_ = false;
+};
+
+// A whole host in memory.
+struct MemoryHost {
+    MemoryConsole console;
+    MemoryFileSystem files;
+    FixedClock clock;
+    NoGraphicsDisplay display;
+    Platform platform() { return Platform{console, files, clock, display}; }
+};
+
+}  // namespace tavrin

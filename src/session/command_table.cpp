@@ -1,0 +1,42 @@
+#include "session/command_table.h"
+
+#include "session/commands.h"
+
+namespace tavrin {
+
+const std::array<CommandSlot, command_slots> command_table{{
+    {"QU", ArgumentKind::no_argument, run_quit},
+    {"LO", ArgumentKind::variable_list, run_lowess},
+    {"IS", ArgumentKind::variable_list, run_isotone},
+    {"OU", ArgumentKind::word, run_output},
+    {"HE", ArgumentKind::no_argument, run_help},
+    {"US", ArgumentKind::word, run_use},
+    {"DI", ArgumentKind::variable_list, run_dip},
+    {"NO", ArgumentKind::variable_list, run_normal},
+    {"SY", ArgumentKind::word, run_symbol},
+    {"NA", ArgumentKind::no_argument, run_names},
+    {"2P", ArgumentKind::variable_list, run_two_phase},
+    {"ZE", ArgumentKind::word, run_zero},
+    {"SU", ArgumentKind::word, run_submit},
+    {"TR", ArgumentKind::word, run_transform},
+    {"FR", ArgumentKind::number, run_fraction},
+    {"MO", ArgumentKind::word, run_monitor},
+    {"ST", ArgumentKind::variable_list, run_structure},
+    {"RA", ArgumentKind::number, run_variance_ratio},
+    {"LN", ArgumentKind::word, run_ln},
+    {"CO", ArgumentKind::variable_list, run_compare},
+    {"PE", ArgumentKind::variable_list, run_pearson},
+    {"GR", ArgumentKind::word, run_graphics},
+    {"NS", ArgumentKind::number, run_nsteps},
+    {"AC", ArgumentKind::variable_list, run_ace},
+    {"ES", ArgumentKind::no_argument, run_estimate},
+    {"SI", ArgumentKind::number, run_size},
+    {"JN", ArgumentKind::variable_list, run_jn},
+    {"PA", ArgumentKind::variable_list, run_paired},
+    {"RE", ArgumentKind::variable_list, run_regress},
+    {"SA", ArgumentKind::word, run_save},
+    {"  ", ArgumentKind::none_slot, nullptr},
+    {"  ", ArgumentKind::none_slot, nullptr},
+}};
+
+}  // namespace tavrin

@@ -1,0 +1,192 @@
+// Commands that run a procedure on variables of the active file: the
+// checks, name resolution and case gathering that come before each.
+#include <optional>
+#include <vector>
+
+#include "session/commands.h"
+#include "session/session.h"
+
+namespace tavrin {
+
+namespace {
+
+Outcome no_active_file(Session& s) {
+    static const Layout message("(' There is no active file.')");
+    s.screen.write(message);
+    return Outcome::error;
+}
+
+std::vector<std::string> variable_words(const Command& c) {
+    return {c.tokens.begin() + 1, c.tokens.end()};
+}
+
+struct ListRule {
+    int min_words;
+    int max_words;
+    // PEARSON and ACE keep the two-phase result flag when a name is unknown.
+    bool keep_flag_on_unknown_name = false;
+};
+
+// The steps every list command takes before gathering: an active file, the
+// number of words, the names resolved, and the names block for commands of
+// two or three variables. Returns the outcome when the command ends here.
+std::optional<Outcome> check_list(Session& s, const Command& c, const ListRule& rule,
+                                  std::vector<int>& positions) {
+    if (!s.active_file.is_open()) return no_active_file(s);
+    if (c.words < rule.min_words || c.words > rule.max_words) return command_line_error(s);
+    if (!resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) {
+        return rule.keep_flag_on_unknown_name ? Outcome::keep_flag : Outcome::clear_flag;
+    }
+    int variables = c.words - 1;
+    if (variables == 2 || variables == 3) {
+        s.names.first_name = c.tokens[1];
+        s.names.second_name = c.tokens[2];
+    }
+    return std::nullopt;
+}
+
+bool gather(Session& s, const std::vector<int>& positions, int columns, MissingRule rule, int& n) {
+    s.work.set_columns_per_case(columns);
+    return gather_cases(s.active_file, positions, rule, s.work, n, s.screen);
+}
+
+// NORMAL and DIP: the named variables, or every numeric one.
+std::optional<Outcome> select_variables(Session& s, const Command& c, std::vector<int>& positions) {
+    if (!s.active_file.is_open()) return no_active_file(s);
+    if (c.words == 1) {
+        if (!all_numeric_variables(s.active_file.header, s.screen, positions)) {
+            return Outcome::error;
+        }
+    } else if (!resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) {
+        return Outcome::clear_flag;
+    }
+    return std::nullopt;
+}
+
+// A command whose procedure has two variables in the usual columns.
+Outcome two_variable_command(Session& s, const Command& c, int columns, MissingRule rule,
+                             Outcome success) {
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, columns, rule, n)) return Outcome::error;
+    return success;
+}
+
+}  // namespace
+
+Outcome run_lowess(Session& s, const Command& c) {
+    return two_variable_command(s, c, 5, MissingRule::listwise, Outcome::clear_flag);
+}
+
+Outcome run_isotone(Session& s, const Command& c) {
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 4}, positions)) return *done;
+    bool weighted = c.words == 4;
+    int n = 0;
+    if (!gather(s, positions, 6,
+                weighted ? MissingRule::isotone_weighted : MissingRule::isotone_unweighted, n)) {
+        return Outcome::error;
+    }
+    return Outcome::keep_flag;
+}
+
+Outcome run_dip(Session& s, const Command& c) {
+    std::vector<int> positions;
+    if (auto done = select_variables(s, c, positions)) return *done;
+    int k = static_cast<int>(positions.size());
+    int n = 0;
+    if (!gather(s, positions, k + 4, MissingRule::keep, n)) return Outcome::error;
+    return Outcome::clear_flag;
+}
+
+Outcome run_normal(Session& s, const Command& c) {
+    std::vector<int> positions;
+    if (auto done = select_variables(s, c, positions)) return *done;
+    int k = static_cast<int>(positions.size());
+    int n = 0;
+    if (!gather(s, positions, k + 1, MissingRule::keep, n)) return Outcome::error;
+    return Outcome::clear_flag;
+}
+
+Outcome run_two_phase(Session& s, const Command& c) {
+    return two_variable_command(s, c, 2, MissingRule::listwise, Outcome::keep_flag);
+}
+
+Outcome run_zero(Session& s, const Command& c) {
+    static const Layout not_after("(' ZERO valid only after successful 2PHASE.')");
+    static const Layout side("(' Argument must be LEFT or RIGHT.')");
+    if (!s.two_phase_result) {
+        s.screen.write(not_after);
+        return Outcome::error;
+    }
+    char first = c.argument[0];
+    if (first != 'L' && first != 'R') {
+        s.screen.write(side);
+        // Typed at the keyboard, this one message leaves the session as it was.
+        return s.command_file_active() ? Outcome::error : Outcome::keep_flag;
+    }
+    return Outcome::keep_flag;
+}
+
+Outcome run_structure(Session& s, const Command& c) {
+    return two_variable_command(s, c, 4, MissingRule::listwise, Outcome::keep_flag);
+}
+
+Outcome run_compare(Session& s, const Command& c) {
+    return two_variable_command(s, c, 4, MissingRule::listwise, Outcome::keep_flag);
+}
+
+Outcome run_pearson(Session& s, const Command& c) {
+    std::vector<int> positions;
+    ListRule rule{4, 5, true};
+    if (auto done = check_list(s, c, rule, positions)) return *done;
+    int k = c.words - 1;
+    int n = 0;
+    if (!gather(s, positions, k, MissingRule::listwise, n)) return Outcome::error;
+    return Outcome::keep_flag;
+}
+
+Outcome run_ace(Session& s, const Command& c) {
+    static const Layout limited("(' ACE is limited to', I3, ' independent variables.')");
+    s.ace_entered = false;
+    if (!s.active_file.is_open()) return no_active_file(s);
+    if (c.words < 3) return command_line_error(s);
+    std::vector<int> positions;
+    if (!resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) {
+        return Outcome::keep_flag;
+    }
+    if (c.words - 2 > Session::max_ace_independents) {
+        s.screen.write(limited, {Session::max_ace_independents});
+        return Outcome::error;
+    }
+    s.ace_entered = true;
+    return run_estimate(s, c);
+}
+
+Outcome run_estimate(Session& s, const Command&) {
+    static const Layout not_entered("(' No ACE command has been entered.')");
+    if (!s.ace_entered) {
+        s.screen.write(not_entered);
+        return Outcome::error;
+    }
+    return Outcome::keep_flag;
+}
+
+Outcome run_jn(Session& s, const Command& c) {
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {4, 4}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 3, MissingRule::listwise, n)) return Outcome::error;
+    return Outcome::keep_flag;
+}
+
+Outcome run_paired(Session& s, const Command& c) {
+    return two_variable_command(s, c, 2, MissingRule::keep, Outcome::keep_flag);
+}
+
+Outcome run_regress(Session& s, const Command& c) {
+    return two_variable_command(s, c, 2, MissingRule::listwise, Outcome::keep_flag);
+}
+
+}  // namespace tavrin
