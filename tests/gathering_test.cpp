@@ -1,0 +1,136 @@
+// Names resolved against the active file and cases gathered into the work
+// area: capacities, missing values, weights and the messages of each failure.
+#include <gtest/gtest.h>
+
+#include "data/variables.h"
+#include "session_harness.h"
+
+namespace tavrin::testing {
+namespace {
+
+constexpr double M = missing_value;
+
+std::vector<std::vector<double>> rows(int cases, int variables, double value = 1.0) {
+    return std::vector<std::vector<double>>(
+        static_cast<std::size_t>(cases),
+        std::vector<double>(static_cast<std::size_t>(variables), value));
+}
+
+std::vector<std::string> names(int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back("V" + std::to_string(i));
+    return out;
+}
+
+bool shows(const std::string& screen, const std::string& line) {
+    return screen.find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(Gathering, CaseCapacityFollowsTheColumnsPerCase) {
+    struct Case {
+        std::string command;
+        int variables;
+        int capacity;
+    };
+    const std::string ten = "NORMAL V1 V2 V3 V4 V5 V6 V7 V8 V9 V10";
+    const Case cases[] = {
+        {ten, 10, 763},
+        {"DIP V1", 1, 1680},
+        {"LOWESS V1 V2", 2, 1680},
+        {"PAIRED V1 V2", 2, 4200},
+        {"JN V1 V2 V3", 3, 2800},
+        {"PEARSON V1 V2 V3 V4", 4, 2100},
+        {"ISOTONE V1 V2", 2, 1400},
+    };
+    for (const Case& c : cases) {
+        for (int cases_in_file : {c.capacity, c.capacity + 1}) {
+            SessionRun session;
+            session.put_data("D.SYS", names(c.variables), rows(cases_in_file, c.variables));
+            std::string shown = session.transcript({"USE D", c.command});
+            EXPECT_EQ(shows(shown, "Data set too large."), cases_in_file > c.capacity)
+                << c.command << " with " << cases_in_file << " cases";
+        }
+    }
+}
+
+TEST(Gathering, MissingValuesDropCasesExceptForNormalDipAndPaired) {
+    // Every case misses one of the two variables.
+    const std::vector<std::vector<double>> data = {{1, M}, {M, 2}, {M, M}};
+    struct Case {
+        std::string command;
+        bool empty;
+    };
+    const Case cases[] = {{"LOWESS A B", true},  {"2PHASE A B", true}, {"PAIRED A B", false},
+                          {"NORMAL A B", false}, {"DIP", false},       {"REGRESS A B", true}};
+    for (const Case& c : cases) {
+        SessionRun session;
+        session.put_data("D.SYS", {"A", "B"}, data);
+        std::string shown = session.transcript({"USE D", c.command});
+        EXPECT_EQ(shows(shown, "Data set empty or all cases contain missing values."), c.empty)
+            << c.command;
+    }
+}
+
+TEST(Gathering, MessagesOfSelectionAndResolution) {
+    SessionRun session;
+    session.host.files.put("B.CMD", "LOWESS A NOPE\nMONITOR ON\nNORMAL\nMONITOR OFF\n");
+    session.put_data("D.SYS", {"A", "B"}, {{1, 2}});
+    session.put_data("T.SYS", {"CITY$", "NAME$"}, {{0, 0}});
+    std::string shown = session.transcript({"USE T", "NORMAL", "USE D", "SUBMIT B"});
+    EXPECT_TRUE(shows(shown, "There are no numerical variables in the active file.")) << shown;
+    // An unknown name does not end the command file; the next error does.
+    EXPECT_NE(shown.find("The name     NOPE     does not appear in the list of variables.\n"
+                         "The MONITOR is ON.\n"),
+              std::string::npos)
+        << shown;
+}
+
+// gather_cases on an in-memory file, for what the reports cannot show yet.
+struct Gathered {
+    int n = 0;
+    bool ok = false;
+    std::vector<std::vector<double>> columns;
+};
+
+Gathered gather(const std::vector<std::string>& file_names,
+                const std::vector<std::vector<double>>& data,
+                const std::vector<std::string>& wanted, MissingRule rule, int columns_per_case) {
+    SessionRun session;
+    session.put_data("D.SYS", file_names, data);
+    Screen screen(session.host.console);
+    ActiveFile active;
+    EXPECT_EQ(use_file("D", active, session.host.files, screen), UseResult::opened);
+    std::vector<std::string> tokens;
+    for (const std::string& w : wanted) tokens.push_back(stored_name(w));
+    std::vector<int> positions;
+    EXPECT_TRUE(resolve_names(tokens, active.header, screen, positions));
+    WorkArea work;
+    work.set_columns_per_case(columns_per_case);
+    Gathered g;
+    g.ok = gather_cases(active, positions, rule, work, g.n, screen);
+    for (int j = 1; j <= 3; ++j) g.columns.emplace_back(work.column(j), work.column(j) + g.n);
+    return g;
+}
+
+TEST(Gathering, IsotoneWeightsAndListwiseDeletion) {
+    const std::vector<std::vector<double>> data = {
+        {1, 10, 2, M}, {2, 20, 0, 5}, {3, 30, -1, 5}, {4, M, 1, 5}, {5, 50, 0.5, 5}};
+    Gathered weighted =
+        gather({"Y", "X", "W", "OTHER"}, data, {"Y", "X", "W"}, MissingRule::isotone_weighted, 6);
+    ASSERT_TRUE(weighted.ok);
+    EXPECT_EQ(weighted.columns[0], (std::vector<double>{1, 5}));  // a missing OTHER stays in
+    EXPECT_EQ(weighted.columns[2], (std::vector<double>{2, 0.5}));
+    Gathered unweighted =
+        gather({"Y", "X", "W", "OTHER"}, data, {"Y", "X"}, MissingRule::isotone_unweighted, 6);
+    EXPECT_EQ(unweighted.columns[0], (std::vector<double>{1, 2, 3, 5}));
+    EXPECT_EQ(unweighted.columns[2], (std::vector<double>{1, 1, 1, 1}));
+}
+
+TEST(Gathering, TheFirstOfTwoEqualNamesIsUsed) {
+    Gathered g = gather({"A", "B", "A"}, {{1, 2, 3}}, {"A"}, MissingRule::keep, 2);
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.columns[0], std::vector<double>{1});
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -1,0 +1,152 @@
+// OUTPUT, the report line writer and NAMES/USE as they reach the screen and
+// a report file. Report files hold every line in full with CR LF.
+#include <gtest/gtest.h>
+
+#include "output/report_writer.h"
+#include "session_harness.h"
+
+namespace tavrin::testing {
+namespace {
+
+const std::vector<std::string> six_names = {"AGE", "WEIGHT", "CITY$", "X(1)", "HEIGHT_2", "Z"};
+
+void put_six(SessionRun& session) {
+    session.put_data("SIXVARS.SYS", six_names, {{34, 71.5, 0, 1, 180, missing_value}});
+}
+
+TEST(ReportWriter, EmptyLinesBeforeAndAfterOnBothDestinations) {
+    MemoryConsole console;
+    MemoryFileSystem files;
+    Screen screen(console);
+    OutputUnit unit;
+    unit.use_file(files.open_write("R.DAT"));
+    ReportWriter report(screen, unit);
+    report.line(Layout("(' X')"), {}, 2, 1);
+    EXPECT_EQ(console.screen(), "\n\nX" + std::string(78, ' ') + "\n");
+    EXPECT_EQ(files.get("R.DAT"), " \r\n \r\n X\r\n \r\n");
+
+    // A blank line: 79 blanks on the screen, an empty line in the file.
+    console.clear_screen();
+    report.line(Layout("(80X)"), {}, 0, 0);
+    EXPECT_EQ(console.screen(), "\n" + std::string(79, ' '));
+    EXPECT_EQ(files.get("R.DAT"), " \r\n \r\n X\r\n \r\n \r\n");
+
+    // Before -1: the buffer is not sent, only the empty lines after it.
+    console.clear_screen();
+    report.line(Layout("(' Y')"), {}, -1, 2);
+    EXPECT_EQ(console.screen(), "\n\n");
+    EXPECT_EQ(files.get("R.DAT"), " \r\n \r\n X\r\n \r\n \r\n \r\n \r\n");
+}
+
+TEST(CarriageControl, FirstCharacterChoosesTheMovementBeforeTheLine) {
+    MemoryConsole console({"typed"});
+    Screen screen(console);
+    screen.write(Layout("('0first', /, ' second', /, '+over', /, '1page')"));
+    EXPECT_EQ(console.screen(), "\nfirst\nsecond\rover\n\fpage");
+    std::string line;
+    screen.read_line(line);
+    // After a read the line break is not written again; "0" still gives one.
+    screen.write(Layout("('0after read')"));
+    screen.write(Layout("(' open', \\)"));
+    screen.write(Layout("(' appended')"));
+    EXPECT_EQ(console.screen(),
+              "\nfirst\nsecond\rover\n\fpage\ntyped\n\nafter read\nopen appended");
+}
+
+TEST(Output, ReportLinesGoToTheFileAndMessagesStayOnTheScreen) {
+    SessionRun session;
+    put_six(session);
+    std::string shown =
+        session.transcript({"OUTPUT OUT", "USE SIXVARS", "NAMES", "FRACTION 7", "OUTPUT", "NAMES"});
+    EXPECT_EQ(session.host.files.get("OUT.DAT"), " SYSTAT file SIXVARS\r\n \r\n");
+    const std::string list =
+        "       AGE         WEIGHT           CITY$             X(1)    HEIGHT_2    \n"
+        "         Z    \n";
+    EXPECT_NE(shown.find(">USE SIXVARS\nVariables in MYSTAT/SYSTAT file are:\n\n" + list +
+                         ">NAMES\nSYSTAT file SIXVARS" + std::string(60, ' ') +
+                         "\n\r   contains the variables . . .\n\n" + list),
+              std::string::npos)
+        << shown;
+}
+
+TEST(Output, NamesAndTheFileSystem) {
+    struct Case {
+        std::string typed;
+        std::string file;     // the report file expected, empty for none
+        std::string message;  // the screen reply
+    };
+    const Case cases[] = {
+        {"OUTPUT RESULTS", "RESULTS.DAT", ""},
+        {"output results", "RESULTS.DAT", ""},
+        {"OUTPUT @X", "@X.DAT", ""},
+        {"OUTPUT RESULTS.TXT", "", "Problem with output filename.\n"},
+        {"OUTPUT @", "", "Problem with output filename.\n"},
+        {"OUTPUT *", "", ""},
+    };
+    for (const Case& c : cases) {
+        SessionRun session;
+        std::string shown = session.transcript({c.typed, "HELP", ""});
+        EXPECT_EQ(shown.substr(0, c.typed.size() + 2 + c.message.size()),
+                  ">" + c.typed + "\n" + c.message)
+            << c.typed;
+        if (!c.file.empty()) {
+            EXPECT_TRUE(session.host.files.has(c.file)) << c.typed;
+        }
+        EXPECT_FALSE(session.host.files.has("RESULTS.TXT.DAT"));
+    }
+}
+
+TEST(Output, ThePrinterGetsCarriageControlledLines) {
+    SessionRun session;
+    put_six(session);
+    session.host.files.set_has_printer(true);
+    session.transcript({"USE SIXVARS", "OUTPUT @", "NAMES", "OUTPUT *"});
+    EXPECT_EQ(session.host.files.printed(), "SYSTAT file SIXVARS\n\n");
+}
+
+TEST(Output, AnExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
+    const std::string question = "File already exists.\nDo you want to write over it?  (Y or N):  ";
+    {
+        SessionRun session;
+        session.host.files.put("OLD.DAT", "keep me");
+        std::string shown = session.transcript({"OUTPUT OLD", "maybe", "n", "NAMES"});
+        EXPECT_EQ(shown, ">OUTPUT OLD\n" + question + "maybe\n" + question +
+                             "n\n>NAMES\nThere is no active file.\n>\n");
+        EXPECT_EQ(session.host.files.get("OLD.DAT"), "keep me");
+    }
+    {
+        SessionRun session;
+        put_six(session);
+        session.host.files.put("OLD.DAT", "replace me");
+        session.transcript({"USE SIXVARS", "OUTPUT OLD", "yes", "NAMES"});
+        EXPECT_EQ(session.host.files.get("OLD.DAT"), " SYSTAT file SIXVARS\r\n \r\n");
+    }
+    {
+        // From a command file there is no question.
+        SessionRun session;
+        put_six(session);
+        session.host.files.put("OLD.DAT", "replace me");
+        session.host.files.put("B.CMD", "USE SIXVARS\nOUTPUT OLD\nNAMES\n");
+        std::string shown = session.transcript({"SUBMIT B"});
+        EXPECT_EQ(shown.find("(Y or N)"), std::string::npos);
+        EXPECT_EQ(session.host.files.get("OLD.DAT"), " SYSTAT file SIXVARS\r\n \r\n");
+    }
+}
+
+TEST(Save, AsksAtTheKeyboardAndNotInACommandFile) {
+    SessionRun session;
+    session.host.files.put("RES.SYS", "old");
+    session.host.files.put("B.CMD", "SAVE RES2\nSAVE RES\n");
+    session.host.files.put("RES2.SYS", "old too");
+    std::string shown = session.transcript({"SAVE RES", "N", "SAVE A.B", "SUBMIT B"});
+    EXPECT_NE(shown.find(">SAVE RES\nFile already exists.\nDo you want to write over it?  "
+                         "(Y or N):  N\n>SAVE A.B\nProblem with output system file name.\n"
+                         ">SUBMIT B\n>\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(session.host.files.get("RES.SYS"), "");  // replaced by the command file's SAVE
+    EXPECT_EQ(session.host.files.get("RES2.SYS"), "");
+}
+
+}  // namespace
+}  // namespace tavrin::testing
