@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "plots/graphics.h"
 #include "session/command_file.h"
+#include "session/command_reader.h"
 
 namespace tavrin {
 
@@ -53,6 +54,12 @@ struct Session {
 
     bool command_file_active() const { return command_file != nullptr; }
 };
+
+// Start-up: the adapter probe, the banner, the greeting.
+void start_session(Session& s);
+// Runs one command and applies the rules for the two-phase result flag and
+// the command file to its outcome.
+Outcome execute(Session& s, const Command& command);
 
 // Runs a whole session on the given host: start-up, banner, the command
 // loop until QUIT or the end of the input. Returns the exit status.

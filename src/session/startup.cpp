@@ -52,36 +52,43 @@ Outcome command_line_error(Session& s) {
     return Outcome::error;
 }
 
-int run_session(Platform& host) {
+void start_session(Session& s) {
     static const Layout no_graphics(
         "(' No high resolution plots available:', /,"
         " '           CGA, EGA, or VGA adapter not found.', /,"
         " '           If Hercules, MSHERC not loaded.', /)");
     static const Layout greeting("(/, ' Merry Christmas', /)");
 
-    Session s(host);
-    s.graphics_available = probe_graphics(host.display);
-    ClockReading time = host.clock.now();
+    s.graphics_available = probe_graphics(s.platform.display);
+    ClockReading time = s.platform.clock.now();
     write_banner(s.screen, time.second == 3 || time.second == 29 || time.second == 48);
     if (!s.graphics_available) s.screen.write(no_graphics);
     if (time.month == 12 && time.day == 25) s.screen.write(greeting);
     s.two_phase_result = false;
+}
 
+Outcome execute(Session& s, const Command& command) {
+    Outcome outcome =
+        command.index == cmd_unknown
+            ? command_line_error(s)
+            : command_table[static_cast<std::size_t>(command.index - 1)].run(s, command);
+    if (outcome == Outcome::error) {
+        s.command_file.reset();
+        s.two_phase_result = false;
+    } else if (outcome == Outcome::clear_flag) {
+        s.two_phase_result = false;
+    }
+    return outcome;
+}
+
+int run_session(Platform& host) {
+    Session s(host);
+    start_session(s);
     CommandReader reader(s.screen, s.command_file);
     for (;;) {
         std::optional<Command> command = reader.read();
         if (!command) break;  // the keyboard input has ended
-        Outcome outcome =
-            command->index == cmd_unknown
-                ? command_line_error(s)
-                : command_table[static_cast<std::size_t>(command->index - 1)].run(s, *command);
-        if (outcome == Outcome::quit) break;
-        if (outcome == Outcome::error) {
-            s.command_file.reset();
-            s.two_phase_result = false;
-        } else if (outcome == Outcome::clear_flag) {
-            s.two_phase_result = false;
-        }
+        if (execute(s, *command) == Outcome::quit) break;
     }
     s.output_unit.close();
     s.screen.finish();
