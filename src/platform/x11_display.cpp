@@ -27,8 +27,18 @@ constexpr int connect_timeout_ms = 3000;
 int ignore_protocol_error(Display*, XErrorEvent*) { return 0; }
 int quiet_connection_error(Display*) { return 0; }
 
-// True when a TCP connection to host:port can be made within the time left.
-bool tcp_reachable(const std::string& host, int port) {
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool ready(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, events, 0};
+    return left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) == 1;
+}
+
+// True when something at host:port answers the opening of an X connection
+// within the time limit. Any answer will do (even a refusal): Xlib then gets
+// its own answer at once too.
+bool x_server_answers(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -36,32 +46,31 @@ bool tcp_reachable(const std::string& host, int port) {
     std::string service = std::to_string(port);
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms);
-    bool reached = false;
-    for (addrinfo* a = found; a != nullptr && !reached; a = a->ai_next) {
+    // Byte order "l", protocol 11.0, no authorisation.
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    bool answered = false;
+    for (addrinfo* a = found; a != nullptr && !answered; a = a->ai_next) {
         int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            reached = true;
-        } else if (errno == EINPROGRESS) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{fd, POLLOUT, 0};
-            if (left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) == 1) {
-                int error = 0;
-                socklen_t length = sizeof error;
-                reached = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-            }
+        bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!connected && errno == EINPROGRESS && ready(fd, POLLOUT, deadline)) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        if (connected && send(fd, setup, sizeof setup, MSG_NOSIGNAL) == sizeof setup) {
+            answered = ready(fd, POLLIN, deadline);
         }
         close(fd);
     }
     freeaddrinfo(found);
-    return reached;
+    return answered;
 }
 
 // A display name is [protocol/][host]:number[.screen]. Xlib connects to a
-// local server at once (or fails at once), but a connection to a remote host
-// that does not answer would hang for minutes: such a host is tried here
-// first, with a time limit.
+// local server at once (or fails at once), but a remote host that does not
+// answer would keep it waiting for minutes: such a host is tried here first,
+// with a time limit.
 bool worth_connecting(const std::string& name) {
     std::size_t colon = name.rfind(':');
     if (colon == std::string::npos || colon == 0) return true;
@@ -78,7 +87,7 @@ bool worth_connecting(const std::string& name) {
         host = host.substr(1, host.size() - 2);
     }
     int number = std::atoi(name.c_str() + colon + 1);
-    return tcp_reachable(host, 6000 + number);
+    return x_server_answers(host, 6000 + number);
 }
 
 class X11Display final : public GraphicsDisplay {
@@ -123,22 +132,20 @@ public:
 private:
     static void connection_lost(Display*, void* self) { static_cast<X11Display*>(self)->lost_ = true; }
 
-    // A 4:3 picture, twice the raster's width where the screen has room,
-    // otherwise as large as fits.
+    // A 4:3 picture. Its width is a whole multiple of the raster's (two or
+    // more) where the screen has room, so that every pixel column is as wide
+    // as the next; otherwise it is as large as fits.
     static void window_size(const Raster& raster, int screen_width, int screen_height, int& width,
                             int& height) {
-        width = 2 * raster.width;
+        int room_width = std::max(raster.width, screen_width);
+        int room_height = std::max(raster.width * 3 / 4, screen_height - 64);  // panels, title
+        int scale = std::min({3, room_width / raster.width, room_height * 4 / 3 / raster.width});
+        if (scale >= 2) {
+            width = scale * raster.width;
+        } else {
+            width = std::min(room_width, room_height * 4 / 3);
+        }
         height = width * 3 / 4;
-        int room_width = std::max(raster.width, screen_width - 40);
-        int room_height = std::max(raster.width * 3 / 4, screen_height - 80);
-        if (width > room_width) {
-            width = room_width;
-            height = width * 3 / 4;
-        }
-        if (height > room_height) {
-            height = room_height;
-            width = height * 4 / 3;
-        }
     }
 
     void open_window(int width, int height) {
