@@ -24,8 +24,12 @@ constexpr int connect_timeout_ms = 3000;
 // Xlib's default handlers end the program on a protocol error (a refused
 // pixmap, say) and print a message when the connection breaks. Neither may
 // end a session; the plot simply does not show.
-int ignore_protocol_error(Display*, XErrorEvent*) { return 0; }
-int quiet_connection_error(Display*) { return 0; }
+int ignore_protocol_error(Display*, XErrorEvent*) {
+    return 0;
+}
+int quiet_connection_error(Display*) {
+    return 0;
+}
 
 // Waits until `fd` is ready for `events` or the deadline passes.
 bool ready(int fd, short events, std::chrono::steady_clock::time_point deadline) {
@@ -45,12 +49,14 @@ bool x_server_answers(const std::string& host, int port) {
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms);
     // Byte order "l", protocol 11.0, no authorisation.
     const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     bool answered = false;
     for (addrinfo* a = found; a != nullptr && !answered; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        int fd =
+            socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
         if (!connected && errno == EINPROGRESS && ready(fd, POLLOUT, deadline)) {
@@ -130,7 +136,9 @@ public:
     }
 
 private:
-    static void connection_lost(Display*, void* self) { static_cast<X11Display*>(self)->lost_ = true; }
+    static void connection_lost(Display*, void* self) {
+        static_cast<X11Display*>(self)->lost_ = true;
+    }
 
     // A 4:3 picture. Its width is a whole multiple of the raster's (two or
     // more) where the screen has room, so that every pixel column is as wide

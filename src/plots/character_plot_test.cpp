@@ -104,8 +104,7 @@ TEST(CharacterPlotTest, HeadingAndAxisLineByKind) {
         std::size_t line_count;
     };
     const Case cases[] = {
-        {fit_plot_lowess, 0,
-         "                  Y:   WEIGHT     vs. X:   HEIGHT        (f = .50)",
+        {fit_plot_lowess, 0, "                  Y:   WEIGHT     vs. X:   HEIGHT        (f = .50)",
          "               1.000000             Non-robust fit          2.000000", 23},
         {fit_plot_lowess, 2, "                  Y:   WEIGHT     vs. X:   HEIGHT        (f = .50)",
          "               1.000000        Robust fit (2 iterations)    2.000000", 23},
@@ -144,7 +143,8 @@ TEST(CharacterPlotTest, DegenerateDataWritesOnlyTheScreenMessage) {
     same_values.add(1, 7, 7);
     same_values.add(2, 7, 7);
     same_values.add(3, 7, 7);
-    const Case cases[] = {{"n = 1", one}, {"all x equal", same_x}, {"all values equal", same_values}};
+    const Case cases[] = {
+        {"n = 1", one}, {"all x equal", same_x}, {"all values equal", same_values}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReportToFile out;
@@ -207,8 +207,8 @@ TEST(CharacterPlotTest, CellOfValue) {
         {1.0, 0.0, 1.0, 51, 51},
         {-3.0, -3.0, 7.0, 51, 1},
         {7.0, -3.0, 7.0, 51, 51},
-        {0.5, 0.0, 1.0, 19, 10},   // 9.4999904 + 1
-        {0.5, 0.0, 1.0, 51, 26},   // 25.4999742 + 1
+        {0.5, 0.0, 1.0, 19, 10},  // 9.4999904 + 1
+        {0.5, 0.0, 1.0, 51, 26},  // 25.4999742 + 1
         // 18 / 19 sits exactly on no boundary: 18/19 x sy = 17.99998... + 1.
         {18.0 / 19.0, 0.0, 1.0, 19, 18},
         // The factor is 0.999999 rounded to single precision (0.99999898672...),

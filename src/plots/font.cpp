@@ -8,6 +8,7 @@ namespace {
 
 // One drawing per character from " " to "~": eight rows of five dots, "#"
 // lit, "." dark, rows 1 to 7 for the letter body and row 8 for descenders.
+// clang-format off
 constexpr std::string_view drawings[] = {
     /*   */ "....." "....." "....." "....." "....." "....." "....." ".....",
     /* ! */ "..#.." "..#.." "..#.." "..#.." "..#.." "....." "..#.." ".....",
@@ -105,6 +106,7 @@ constexpr std::string_view drawings[] = {
     /* } */ ".#..." "..#.." "..#.." "...#." "..#.." "..#.." ".#..." ".....",
     /* ~ */ "....." "....." ".#..." "#.#.#" "...#." "....." "....." ".....",
 };
+// clang-format on
 
 constexpr std::size_t glyph_count = sizeof drawings / sizeof drawings[0];
 static_assert(glyph_count == 95, "one drawing for each printable ASCII character");

@@ -134,7 +134,9 @@ bool GraphicsScreen::set_text_rows(int rows) {
     return true;
 }
 
-void GraphicsScreen::clear_screen() { std::fill(raster_.pixels.begin(), raster_.pixels.end(), 0); }
+void GraphicsScreen::clear_screen() {
+    std::fill(raster_.pixels.begin(), raster_.pixels.end(), 0);
+}
 
 void GraphicsScreen::set_pixel(int x, int y, bool lit) {
     if (x < clip_x1_ || x > clip_x2_ || y < clip_y1_ || y > clip_y2_) return;
@@ -313,7 +315,8 @@ void GraphicsScreen::show() {
 bool enter_graphics_mode(GraphicsScreen& graphics, GraphicsResolution resolution,
                          ScreenSize& size) {
     VideoConfig config = graphics.query_video_config();
-    std::optional<VideoMode> mode = choose_graphics_mode(config.adapter, config.monitor, resolution);
+    std::optional<VideoMode> mode =
+        choose_graphics_mode(config.adapter, config.monitor, resolution);
     if (!mode || !graphics.set_video_mode(*mode)) return false;
     bool status = graphics.set_text_rows(25);
     config = graphics.query_video_config();

@@ -131,8 +131,7 @@ std::optional<VideoMode> choose_graphics_mode(AdapterKind adapter, MonitorKind m
 // setting, with 25 text rows. On success `size` receives the mode's width and
 // height from the video configuration; false when the adapter has no suitable
 // mode or a switch failed (`size` is then left as it was).
-bool enter_graphics_mode(GraphicsScreen& graphics, GraphicsResolution resolution,
-                         ScreenSize& size);
+bool enter_graphics_mode(GraphicsScreen& graphics, GraphicsResolution resolution, ScreenSize& size);
 
 // The start-up probe: true when the host can show graphics. Leaves the
 // display in its default text mode.

@@ -45,8 +45,7 @@ Range range_of(const double* v, int n) {
 // the text screen.
 class Plot {
 public:
-    explicit Plot(const GraphicsContext& context)
-        : context_(context), graphics_(context.display) {
+    explicit Plot(const GraphicsContext& context) : context_(context), graphics_(context.display) {
         // A failed switch goes unnoticed: the drawing then shows nothing and
         // the plot still waits.
         enter_graphics_mode(graphics_, context.resolution, size_);
@@ -138,10 +137,9 @@ void graphics_pause(ReportWriter& report) {
     report.screen().pause(prompt);
 }
 
-void plot_fit_graphics(const GraphicsContext& context, const double* observed,
-                       const double* fitted, const double* x, int n, double fraction,
-                       std::string_view x_name, std::string_view y_name, int iterations,
-                       int kind) {
+void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
+                       const double* x, int n, double fraction, std::string_view x_name,
+                       std::string_view y_name, int iterations, int kind) {
     Plot plot(context);
     Range x_range, y_range;
     if (n >= 1) {
@@ -220,7 +218,8 @@ void plot_reference_graphics(const GraphicsContext& context, const double* y, co
             x_range.widen(y, n);
             y_range = x_range;
         }
-        if (y_range.low == y_range.high && kind != reference_scatter) y_range = {-0.000001, 0.000001};
+        if (y_range.low == y_range.high && kind != reference_scatter)
+            y_range = {-0.000001, 0.000001};
     }
     if (!plot.start(x_range, y_range)) return;
     plot.markers(y, x, n);

@@ -7,8 +7,8 @@
 
 #include "output/report_writer.h"
 #include "output/screen.h"
-#include "plots/graphics.h"
 #include "platform/graphics.h"
+#include "plots/graphics.h"
 
 namespace tavrin {
 
@@ -32,9 +32,9 @@ void graphics_pause(ReportWriter& report);
 
 // LOWESS (kind 1) and ISOTONE (kind 2): markers at (x[i], observed[i]) and
 // the curve through (x[i], fitted[i]), i = 0..n-1, x ascending.
-void plot_fit_graphics(const GraphicsContext& context, const double* observed,
-                       const double* fitted, const double* x, int n, double fraction,
-                       std::string_view x_name, std::string_view y_name, int iterations, int kind);
+void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
+                       const double* x, int n, double fraction, std::string_view x_name,
+                       std::string_view y_name, int iterations, int kind);
 
 // 2PHASE and ZERO: markers at the data (x ascending) and the broken line
 // intercept1 + slope1 x up to the change point, intercept2 + slope2 x after

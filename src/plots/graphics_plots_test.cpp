@@ -82,17 +82,21 @@ bool in_text_rows(const Geometry& g, int y, int first, int last) {
     const int ring[][2] = {{-1, -1}, {0, -1}, {1, -1}, {-2, 0}, {2, 0}, {-1, 1}, {0, 1}, {1, 1}};
     for (auto [dx, dy] : ring) {
         if (!r.lit(x + dx, y + dy)) {
-            return ::testing::AssertionFailure() << "no marker pixel at " << x + dx << ","
-                                                 << y + dy;
+            return ::testing::AssertionFailure()
+                   << "no marker pixel at " << x + dx << "," << y + dy;
         }
     }
     if (r.lit(x, y)) return ::testing::AssertionFailure() << "marker centre lit";
     return ::testing::AssertionSuccess();
 }
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
-std::string data_title() { return "Y: " + y_name + " vs  X: " + x_name + blanks(45); }
+std::string data_title() {
+    return "Y: " + y_name + " vs  X: " + x_name + blanks(45);
+}
 
 // ---------------------------------------------------------------- fit plot
 
@@ -125,7 +129,8 @@ TEST(FitGraphicsTest, FrameMarkersAndCurveOnBothScreens) {
         EXPECT_TRUE(marker_at(p, g.right, g.top));
         // The curve starts at (0, 1) and ends at (10, 9).
         auto row = [&](double v) {
-            return g.bottom + g.top - static_cast<int>(v / 10 * (g.bottom - g.top + 0.999999) + g.top);
+            return g.bottom + g.top -
+                   static_cast<int>(v / 10 * (g.bottom - g.top + 0.999999) + g.top);
         };
         EXPECT_TRUE(p.lit(g.left, row(1)));
         EXPECT_TRUE(p.lit(g.right, row(9)));
@@ -157,10 +162,11 @@ TEST(FitGraphicsTest, TitlesByKind) {
     };
     const Case cases[] = {
         {fit_graphics_lowess, 0,
-         blanks(7) + "LOWESS" + blanks(20) + "Non-robust fit" + blanks(17) + "(f = .50)" + blanks(7)},
-        {fit_graphics_lowess, 2,
-         blanks(7) + "LOWESS" + blanks(15) + "Robust fit (2 iterations)" + blanks(11) + "(f = .50)" +
+         blanks(7) + "LOWESS" + blanks(20) + "Non-robust fit" + blanks(17) + "(f = .50)" +
              blanks(7)},
+        {fit_graphics_lowess, 2,
+         blanks(7) + "LOWESS" + blanks(15) + "Robust fit (2 iterations)" + blanks(11) +
+             "(f = .50)" + blanks(7)},
         {fit_graphics_isotone, 2, blanks(80)},
     };
     const double x[] = {1, 2, 3};
@@ -312,8 +318,8 @@ TEST(ReferenceGraphicsTest, ReferenceLineByKind) {
         {reference_residuals, {0, 0, 0}, {1, 2, 3}, zero, -0.000001, 0.000001},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", range " << c.low << " to "
-                                          << c.high);
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << c.kind << ", range " << c.low << " to " << c.high);
         PlotRun run(cga);
         plot_reference_graphics(run.context, c.y.data(), c.x.data(), static_cast<int>(c.x.size()),
                                 c.kind, x_name, y_name);
@@ -324,7 +330,7 @@ TEST(ReferenceGraphicsTest, ReferenceLineByKind) {
         // The ideal row of the line at a pixel column, as a real number.
         auto ideal_row = [&](int px) {
             double v = xlow + (px - g.left) * (xhigh - xlow) / 511.999999;
-            double fraction = ((*c.line)(v) - c.low) / (c.high - c.low);
+            double fraction = ((*c.line)(v)-c.low) / (c.high - c.low);
             return g.bottom + g.top - (fraction * 140.999999 + g.top);
         };
         if (c.line) {
@@ -361,7 +367,7 @@ TEST(TransformGraphicsTest, AnswerSetsTheStopFlag) {
         bool stop;
     };
     const Case cases[] = {
-        {{"b"}, true}, {{"B"}, true}, {{"Box-Cox"}, true}, {{"x"}, false},
+        {{"b"}, true}, {{"B"}, true},   {{"Box-Cox"}, true}, {{"x"}, false},
         {{""}, false}, {{" b"}, false}, {{}, false},  // end of input
     };
     const double x[] = {1, 2, 3, 4};

@@ -166,9 +166,9 @@ TEST(PlotFrameTest, PixelOfValue) {
     const Case cases[] = {
         {10.0, 0.0, 10.0, f.xspan, f.left, 575},  // 64 + trunc(511.999999)
         {0.0, 0.0, 10.0, f.xspan, f.left, 64},
-        {5.0, 0.0, 10.0, f.xspan, f.left, 319},  // 64 + trunc(255.9999995)
-        {10.0, 0.0, 10.0, f.yspan, f.top, 160},  // drawn at row 160 + 20 - 160 = top
-        {0.0, 0.0, 10.0, f.yspan, f.top, 20},    // drawn at row bottom
+        {5.0, 0.0, 10.0, f.xspan, f.left, 319},     // 64 + trunc(255.9999995)
+        {10.0, 0.0, 10.0, f.yspan, f.top, 160},     // drawn at row 160 + 20 - 160 = top
+        {0.0, 0.0, 10.0, f.yspan, f.top, 20},       // drawn at row bottom
         {-10.0, 0.0, 10.0, f.xspan, f.left, -447},  // truncated towards zero: -447.999999
         {1e300, 0.0, 1.0, f.xspan, f.left, 1 << 28},
         {-1e300, 0.0, 1.0, f.xspan, f.left, -(1 << 28)},
@@ -208,8 +208,8 @@ TEST(DrawingTest, RectangleOutlineIncludesBothCorners) {
 TEST(DrawingTest, MarkerEllipse) {
     Drawing d;
     d.graphics.draw_ellipse_outline(98, 49, 102, 51);
-    std::set<Pixel> expected = {{99, 49}, {100, 49}, {101, 49}, {98, 50},
-                                {102, 50}, {99, 51}, {100, 51}, {101, 51}};
+    std::set<Pixel> expected = {{99, 49},  {100, 49}, {101, 49}, {98, 50},
+                                {102, 50}, {99, 51},  {100, 51}, {101, 51}};
     EXPECT_EQ(d.lit(), expected);
 }
 
@@ -248,10 +248,10 @@ TEST(DrawingTest, EllipseOutlineShape) {
             while (!todo.empty()) {
                 auto [x, y] = todo.back();
                 todo.pop_back();
-                ASSERT_TRUE(x > b.x1 && x < b.x2 && y > b.y1 && y < b.y2) << "leaks at " << x
-                                                                            << "," << y;
-                for (Pixel next : {Pixel{x + 1, y}, Pixel{x - 1, y}, Pixel{x, y + 1},
-                                   Pixel{x, y - 1}}) {
+                ASSERT_TRUE(x > b.x1 && x < b.x2 && y > b.y1 && y < b.y2)
+                    << "leaks at " << x << "," << y;
+                for (Pixel next :
+                     {Pixel{x + 1, y}, Pixel{x - 1, y}, Pixel{x, y + 1}, Pixel{x, y - 1}}) {
                     if (!lit.count(next) && reached.insert(next).second) todo.push_back(next);
                 }
             }
@@ -265,11 +265,10 @@ TEST(DrawingTest, LinesFollowTheirCourse) {
     struct Case {
         int x0, y0, x1, y1;
     };
-    const Case cases[] = {{10, 10, 60, 10},  {10, 10, 10, 60}, {0, 0, 99, 99},
-                          {5, 90, 200, 13},  {300, 5, 290, 180}, {7, 7, 7, 7}};
+    const Case cases[] = {{10, 10, 60, 10}, {10, 10, 10, 60},   {0, 0, 99, 99},
+                          {5, 90, 200, 13}, {300, 5, 290, 180}, {7, 7, 7, 7}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << ","
-                                          << c.y1);
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
         Drawing d;
         d.graphics.move_to(c.x0, c.y0);
         d.graphics.line_to(c.x1, c.y1);
@@ -385,7 +384,7 @@ TEST(TextTest, TextWrapsAfterColumn80AndBlanksClearTheirCells) {
     EXPECT_GT(lit_in(r, {79 * 8, 8, 8, 8}), 0);
     EXPECT_EQ(lit_in(r, {0, 16, 8, 8}), 0);  // the blank erased the rectangle's edge
     EXPECT_GT(lit_in(r, {8, 16, 8, 8}), 0);
-    EXPECT_TRUE(r.lit(16, 23));  // the cell after C keeps its edge pixel
+    EXPECT_TRUE(r.lit(16, 23));                  // the cell after C keeps its edge pixel
     EXPECT_EQ(lit_in(r, {0, 24, 640, 176}), 0);  // nothing below row 3
 
     // Past the last row, text is dropped.
@@ -393,7 +392,8 @@ TEST(TextTest, TextWrapsAfterColumn80AndBlanksClearTheirCells) {
     last.graphics.set_text_position(25, 80);
     last.graphics.output_text("XY");
     EXPECT_GT(lit_in(last.graphics.raster(), {632, 192, 8, 8}), 0);
-    EXPECT_EQ(static_cast<int>(last.lit().size()), lit_in(last.graphics.raster(), {632, 192, 8, 8}));
+    EXPECT_EQ(static_cast<int>(last.lit().size()),
+              lit_in(last.graphics.raster(), {632, 192, 8, 8}));
 }
 
 // Every printable character but the blank shows something, and no two look

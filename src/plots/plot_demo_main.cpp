@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         fitted[i] = 10.0 + 5.0 * std::sin((i + 1) / 6.0);
         observed[i] = fitted[i] + ((i * 37) % 11 - 5) / 3.0;
     }
-    GraphicsContext context{*display, screen,
-                            option == "--cga" ? GraphicsResolution::cga : GraphicsResolution::hires};
+    GraphicsContext context{
+        *display, screen, option == "--cga" ? GraphicsResolution::cga : GraphicsResolution::hires};
     plot_fit_graphics(context, observed.data(), fitted.data(), x.data(), n, 0.5, "       X    ",
                       "       Y    ", 2, fit_graphics_lowess);
     screen.finish();

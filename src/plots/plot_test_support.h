@@ -21,7 +21,8 @@ namespace tavrin::fakes {
 
 class FakeConsole final : public Console {
 public:
-    explicit FakeConsole(std::vector<std::string> input = {}) : input_(input.begin(), input.end()) {}
+    explicit FakeConsole(std::vector<std::string> input = {})
+        : input_(input.begin(), input.end()) {}
 
     void write(std::string_view text) override { output_ += text; }
     void flush() override {}
