@@ -1,0 +1,63 @@
+// The graphics plots of the procedures: each enters the graphics mode, draws
+// its data in a frame, waits for the user at the keyboard and returns to the
+// text screen.
+#pragma once
+
+#include <string_view>
+
+#include "output/report_writer.h"
+#include "output/screen.h"
+#include "platform/graphics.h"
+#include "plots/graphics.h"
+
+namespace tavrin {
+
+// What a graphics plot needs from the session: the host display, the screen
+// (for " Degenerate data set." and the wait at the keyboard) and the
+// GRAPHICS setting.
+struct GraphicsContext {
+    GraphicsDisplay& display;
+    Screen& screen;
+    GraphicsResolution resolution = GraphicsResolution::hires;
+};
+
+// Plot kinds of plot_fit_graphics: the LOWESS plot adds a line naming the
+// fit and the fraction at the top of the screen.
+inline constexpr int fit_graphics_lowess = 1;
+inline constexpr int fit_graphics_isotone = 2;
+
+// The 2PHASE and ZERO pause before their plot, made only when the report
+// goes to the screen only (command file or not): a prompt and one line read.
+void graphics_pause(ReportWriter& report);
+
+// LOWESS (kind 1) and ISOTONE (kind 2): markers at (x[i], observed[i]) and
+// the curve through (x[i], fitted[i]), i = 0..n-1, x ascending.
+void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
+                       const double* x, int n, double fraction, std::string_view x_name,
+                       std::string_view y_name, int iterations, int kind);
+
+// 2PHASE and ZERO: markers at the data (x ascending) and the broken line
+// intercept1 + slope1 x up to the change point, intercept2 + slope2 x after
+// it, cut at the frame.
+void plot_two_phase_graphics(const GraphicsContext& context, const double* y, const double* x,
+                             int n, std::string_view x_name, std::string_view y_name,
+                             double intercept1, double slope1, double intercept2, double slope2,
+                             double change_point);
+
+// ACE: transformed values y[i] against original values x[i], markers only.
+// Reads one answer; returns the stop flag, true when it starts with "B" or "b".
+bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
+                             int n, std::string_view name);
+
+// Plot kinds of plot_reference_graphics.
+inline constexpr int reference_equality = 1;     // COMPARE: one range on both axes, the line y = x
+inline constexpr int reference_differences = 2;  // COMPARE: the line y = 0
+inline constexpr int reference_scatter = 3;      // STRUCTURE: no line
+inline constexpr int reference_residuals = 4;    // STRUCTURE: the line y = 0
+
+// STRUCTURE and COMPARE: markers at (x[i], y[i]) and the reference line of
+// the kind, cut at the frame.
+void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
+                             int n, int kind, std::string_view x_name, std::string_view y_name);
+
+}  // namespace tavrin
