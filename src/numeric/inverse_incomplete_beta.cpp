@@ -10,8 +10,9 @@ namespace {
 
 constexpr double accuracy = 1E-14;
 
-// Safety stops. The Newton steps settle in a few dozen steps for any valid
-// arguments; a trial step is cut by thirds until it fits, and after about 700
+// Safety stops. The Newton steps settle within a few dozen steps for the shapes
+// and levels the procedures use, and within about a hundred for probabilities
+// near 1E-300; a trial step is cut by thirds until it fits, and after about 700
 // cuts it is zero, which always fits. Only non-finite arithmetic reaches these.
 constexpr int max_steps = 1000;
 constexpr int max_cuts = 2000;
