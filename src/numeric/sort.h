@@ -1,0 +1,17 @@
+// In-place Shell sorts of real arrays by one key array, with zero, one or two
+// companion arrays permuted in step with the key. They allocate nothing.
+#pragma once
+
+namespace tavrin {
+
+// Each sorts the first n elements of key (ascending, or descending for
+// sort_pairs_descending) and moves the companions' elements with their keys.
+// n <= 1, including a negative count, leaves every array unchanged. The sorts
+// are not stable: tied keys end up in the order that the gap sequence 1, 4, 13,
+// 40, ... and the strict comparison give, and the reports show that order.
+void sort_pairs(double* key, double* companion, int n);
+void sort_triples(double* key, double* first, double* second, int n);
+void sort_pairs_descending(double* key, double* companion, int n);
+void sort_by_key(double* key, int n);
+
+}  // namespace tavrin

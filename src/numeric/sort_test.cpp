@@ -1,0 +1,149 @@
+#include "numeric/sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+// Companion values written as letters, so that the expected orders read as in
+// the worked examples.
+std::vector<double> letters(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+struct SortCase {
+    const char* name;
+    std::vector<double> keys;
+    std::string companions;
+    int n;
+    std::vector<double> sorted_keys;
+    std::string sorted_companions;
+};
+
+// Ascending sorts; the tie orders are those of the gap sequence and the strict
+// comparison (n = 5: a gap-4 pass, then gap 1).
+const SortCase ascending_cases[] = {
+    {"ties", {2, 1, 2, 1, 2}, "abcde", 5, {1, 1, 2, 2, 2}, "bdace"},
+    {"gap 4 exchanges equal keys", {2, 2, 2, 2, 1}, "abcde", 5, {1, 2, 2, 2, 2}, "ebcda"},
+    {"n = 4 is a plain insertion", {2, 2, 2, 1}, "abcd", 4, {1, 2, 2, 2}, "dabc"},
+    {"n = 3", {3, 1, 2}, "abc", 3, {1, 2, 3}, "bca"},
+    {"n = 2", {2, 1}, "ab", 2, {1, 2}, "ba"},
+    {"in order with ties", {1, 1, 2, 2, 3}, "abcde", 5, {1, 1, 2, 2, 3}, "abcde"},
+    {"only the first n", {3, 2, 1}, "abc", 2, {2, 3, 1}, "bac"},
+    {"negative and fractional keys",
+     {0.5, -1.5, 0.25, -1.5e300},
+     "abcd",
+     4,
+     {-1.5e300, -1.5, 0.25, 0.5},
+     "dbca"},
+    {"n = 1", {2, 1}, "ab", 1, {2, 1}, "ab"},
+    {"n = 0", {2, 1}, "ab", 0, {2, 1}, "ab"},
+    {"negative n", {2, 1}, "ab", -3, {2, 1}, "ab"},
+};
+
+const SortCase descending_cases[] = {
+    {"three keys", {1, 3, 2}, "abc", 3, {3, 2, 1}, "bca"},
+    {"gap 4 exchanges equal keys", {1, 1, 1, 1, 2}, "abcde", 5, {2, 1, 1, 1, 1}, "ebcda"},
+    {"in order with ties", {3, 3, 2, 1, 1}, "abcde", 5, {3, 3, 2, 1, 1}, "abcde"},
+    {"n = 1", {1, 2}, "ab", 1, {1, 2}, "ab"},
+    {"negative n", {1, 2}, "ab", -1, {1, 2}, "ab"},
+};
+
+TEST(SortTest, AscendingSortsGiveTheListedOrders) {
+    for (const SortCase& c : ascending_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> key = c.keys;
+        std::vector<double> companion = letters(c.companions);
+        sort_pairs(key.data(), companion.data(), c.n);
+        EXPECT_EQ(key, c.sorted_keys);
+        EXPECT_EQ(companion, letters(c.sorted_companions));
+
+        // Both companions of a triple travel with the key.
+        key = c.keys;
+        std::vector<double> first = letters(c.companions);
+        std::vector<double> second(first.size());
+        std::transform(first.begin(), first.end(), second.begin(), [](double v) { return -v; });
+        sort_triples(key.data(), first.data(), second.data(), c.n);
+        EXPECT_EQ(key, c.sorted_keys);
+        EXPECT_EQ(first, letters(c.sorted_companions));
+        for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i], -first[i]);
+
+        key = c.keys;
+        sort_by_key(key.data(), c.n);
+        EXPECT_EQ(key, c.sorted_keys);
+    }
+}
+
+TEST(SortTest, DescendingSortGivesTheListedOrders) {
+    for (const SortCase& c : descending_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> key = c.keys;
+        std::vector<double> companion = letters(c.companions);
+        sort_pairs_descending(key.data(), companion.data(), c.n);
+        EXPECT_EQ(key, c.sorted_keys);
+        EXPECT_EQ(companion, letters(c.sorted_companions));
+    }
+}
+
+// Larger arrays with many ties: a work area's worth, and one beyond the last gap
+// of the table. Each companion holds its element's original position, so the
+// result must be ordered and a permutation that kept every key with its
+// companions.
+TEST(SortTest, LargeArraysAreOrderedPermutations) {
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> value(0, 99);
+    for (int n : {8400, 100000}) {
+        SCOPED_TRACE(n);
+        std::vector<double> original(n);
+        for (double& v : original) v = value(random);
+        std::vector<double> position(n);
+        for (int i = 0; i < n; ++i) position[i] = i;
+
+        auto check = [&](const std::vector<double>& key, const std::vector<double>& where,
+                         bool descending) {
+            if (descending) {
+                EXPECT_TRUE(std::is_sorted(key.rbegin(), key.rend()));
+            } else {
+                EXPECT_TRUE(std::is_sorted(key.begin(), key.end()));
+            }
+            std::vector<bool> seen(n, false);
+            for (int i = 0; i < n; ++i) {
+                const int from = static_cast<int>(where[i]);
+                ASSERT_FALSE(seen[from]);
+                seen[from] = true;
+                ASSERT_EQ(key[i], original[from]);
+            }
+        };
+
+        std::vector<double> key = original;
+        std::vector<double> companion = position;
+        sort_pairs(key.data(), companion.data(), n);
+        check(key, companion, false);
+
+        key = original;
+        companion = position;
+        sort_pairs_descending(key.data(), companion.data(), n);
+        check(key, companion, true);
+
+        key = original;
+        companion = position;
+        std::vector<double> second = position;
+        sort_triples(key.data(), companion.data(), second.data(), n);
+        check(key, companion, false);
+        EXPECT_EQ(second, companion);
+
+        key = original;
+        sort_by_key(key.data(), n);
+        std::vector<double> expected = original;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(key, expected);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
