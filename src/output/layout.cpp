@@ -314,11 +314,30 @@ std::string edit_general(double value, int width, int significant) {
     return fit(s, width);
 }
 
+std::size_t text_length(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+std::string_view text_prefix(std::string_view text, std::size_t characters) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == characters) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
 std::string edit_text(std::string_view text, int width) {
     if (width <= 0) return std::string(text);
     auto w = static_cast<std::size_t>(width);
-    if (w >= text.size()) return std::string(w - text.size(), ' ') + std::string(text);
-    return std::string(text.substr(0, w));
+    std::size_t length = text_length(text);
+    if (w >= length) return std::string(w - length, ' ') + std::string(text);
+    return std::string(text_prefix(text, w));
 }
 
 // ---------------------------------------------------------------- composing

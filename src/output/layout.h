@@ -90,6 +90,10 @@ std::string edit_fixed(double value, int width, int decimals);
 std::string edit_general(double value, int width, int digits);
 std::string edit_text(std::string_view text, int width);  // width 0: own length
 
+// Texts are UTF-8 (the square root of a heading): lengths count characters.
+std::size_t text_length(std::string_view text);
+std::string_view text_prefix(std::string_view text, std::size_t characters);
+
 // Numeric input fields: the first `width` characters of `text` read with
 // (SS, Fw.0) or (SS, Iw). False when the field holds no readable number.
 bool read_real_field(std::string_view text, int width, double& value);

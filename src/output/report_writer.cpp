@@ -4,12 +4,8 @@ namespace tavrin {
 
 void ReportWriter::compose(const Layout& layout, const Items& items) {
     Composition c = layout.compose(items);
-    buffer_.assign(width, ' ');
-    if (!c.lines.empty()) {
-        const std::string& first = c.lines.front();
-        buffer_.replace(0, std::min(first.size(), buffer_.size()), first, 0,
-                        std::min(first.size(), buffer_.size()));
-    }
+    buffer_.assign(c.lines.empty() ? std::string_view() : text_prefix(c.lines.front(), width));
+    buffer_.append(width - text_length(buffer_), ' ');
 }
 
 void ReportWriter::emit(int before, int after) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "procedures/dip.h"
+#include "procedures/normal.h"
 #include "session/commands.h"
 #include "session/session.h"
 
@@ -63,6 +65,13 @@ std::optional<Outcome> select_variables(Session& s, const Command& c, std::vecto
     return std::nullopt;
 }
 
+std::vector<std::string> selected_names(const Session& s, const std::vector<int>& positions) {
+    std::vector<std::string> names;
+    for (int p : positions)
+        names.push_back(s.active_file.header.names[static_cast<std::size_t>(p)]);
+    return names;
+}
+
 // A command whose procedure has two variables in the usual columns.
 Outcome two_variable_command(Session& s, const Command& c, int columns, MissingRule rule,
                              Outcome success) {
@@ -97,6 +106,7 @@ Outcome run_dip(Session& s, const Command& c) {
     int k = static_cast<int>(positions.size());
     int n = 0;
     if (!gather(s, positions, k + 4, MissingRule::keep, n)) return Outcome::error;
+    dip_test(s.report, s.work, k, n, selected_names(s, positions));
     return Outcome::clear_flag;
 }
 
@@ -106,6 +116,7 @@ Outcome run_normal(Session& s, const Command& c) {
     int k = static_cast<int>(positions.size());
     int n = 0;
     if (!gather(s, positions, k + 1, MissingRule::keep, n)) return Outcome::error;
+    normality_tests(s.report, s.work, k, n, selected_names(s, positions));
     return Outcome::clear_flag;
 }
 

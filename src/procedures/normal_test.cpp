@@ -1,0 +1,178 @@
+#include "procedures/normal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/memory_platform.h"
+
+namespace tavrin {
+namespace {
+
+// A report writer on an in-memory screen and report file.
+struct Report {
+    MemoryConsole console;
+    MemoryFileSystem files;
+    Screen screen{console};
+    OutputUnit unit;
+    ReportWriter writer{screen, unit};
+    Report() { unit.use_file(files.open_write("R.DAT")); }
+    std::string file() { return files.get("R.DAT"); }
+};
+
+const std::string name_a = "           A";
+const std::string name_b = "           B";
+
+std::string line(const std::string& text) {
+    return text + "\r\n";
+}
+
+TEST(NormalReport, HeadingsTooFewAndDegenerateLinesAsLaidOut) {
+    Report r;
+    WorkArea work;
+    work.set_columns_per_case(3);
+    double* a = work.column(1);
+    double* b = work.column(2);
+    const double values_a[] = {1, 2, missing_value, missing_value, missing_value};
+    for (int i = 0; i < 5; ++i) {
+        a[i] = values_a[i];
+        b[i] = 3.0;
+    }
+    normality_tests(r.writer, work, 2, 5, {"           A", "           B"});
+    // Five equal values: D = 0.5, and P = exp(-8.8118...) = .0001.
+    EXPECT_EQ(r.file(),
+              line("             sample       Lilliefors           Wilk-Shapiro") +
+                  line("              size       D     P value        W       P value") +
+                  line(" ") + line("            A   2                 Too few observations") +
+                  line("            B   5      .5000    .0001       Degenerate variable") +
+                  line(" ") + line(" ") +
+                  line("                                      D'Agostino-Pearson") +
+                  line("             sample            skewness                kurtosis          "
+                       "omnibus") +
+                  line("              size      \u221Ab1   z(\u221Ab1)  P value     b2     z(b2) P "
+                       "value   P value") +
+                  line(" ") + line("            A   2                    Too few observations") +
+                  line("            B   5                    Too few observations"));
+}
+
+TEST(NormalReport, PAboveTheSinglePrecisionTenthOnlyPrintsAsAbove) {
+    ShapiroWilkResult sw;
+    sw.w = 0.9;
+    sw.p = 0.25;
+    struct Case {
+        double p;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {0.1, "            A  30      .1500    .1000       .9000      .2500"},
+        {0.10000000149011612, "            A  30      .1500    .1000       .9000      .2500"},
+        {0.1000000015, "            A  30      .1500   >.1000       .9000      .2500"},
+        {0.00004, "            A  30      .1500    .0000       .9000      .2500"},
+    };
+    for (const Case& c : cases) {
+        Report r;
+        write_first_table_line(r.writer, name_a, 30, 0.15, c.p, sw);
+        EXPECT_EQ(r.file(), line(c.printed)) << c.p;
+    }
+    Report many;
+    sw.fault = 2;
+    write_first_table_line(many.writer, name_a, 2500, 0.01, 0.5, sw);
+    EXPECT_EQ(many.file(),
+              line("            A2500      .0100   >.1000      Too many observations"));
+}
+
+TEST(NormalReport, KurtosisMarkFollowsZb2) {
+    // Half zeros, half ones: b2 = 1, too small for the transformation.
+    Report r;
+    WorkArea work;
+    work.set_columns_per_case(2);
+    for (int i = 0; i < 150; ++i) work.column(1)[i] = i % 2;
+    normality_tests(r.writer, work, 1, 150, {name_a});
+    const double n = 150;
+    double e = 3 * (n - 1) / (n + 1);
+    double v = 24 * n * (n - 2) * (n - 3) / ((n + 1) * (n + 1) * (n + 3) * (n + 5));
+    std::string z = edit_fixed((1.0 - e) / std::sqrt(v), 7, 3);
+    std::string file = r.file();
+    std::string last = file.substr(file.rfind("\r\n", file.size() - 3) + 2);
+    // the control character, name and n in 1-17, b2 in 48-54, z(b2) in 56-62, the mark in 63
+    EXPECT_EQ(last.substr(0, 17), "            A 150");
+    EXPECT_EQ(last.substr(47, 7), "  1.000");
+    EXPECT_EQ(last.substr(55, 8), z + "+") << last;
+}
+
+TEST(ShapiroWilk, ThreeValuesUseTheExactDistribution) {
+    double a[1];
+    double epsilon = 0;
+    ASSERT_EQ(w_coefficients(3, a, epsilon), 0);
+    EXPECT_EQ(a[0], 0.70710678);
+    EXPECT_NEAR(epsilon, 0.75, 1e-8);
+    // W at its smallest possible value has P = 0; evenly spaced values give W = 1.
+    const double lowest[] = {0, 0, 1};
+    ShapiroWilkResult r = shapiro_wilk(lowest, 3, a, epsilon);
+    EXPECT_NEAR(r.w, 0.75, 1e-8);
+    EXPECT_LT(r.p, 1e-8);
+    const double even[] = {1, 2, 3};
+    r = shapiro_wilk(even, 3, a, epsilon);
+    EXPECT_NEAR(r.w, 1.0, 1e-7);
+    EXPECT_NEAR(r.p, 1.0, 2e-4);
+}
+
+TEST(ShapiroWilk, FaultsAndCoefficientProperties) {
+    std::vector<double> a(1100);
+    double epsilon = 0;
+    EXPECT_EQ(w_coefficients(2, a.data(), epsilon), 1);
+    EXPECT_EQ(w_coefficients(2001, a.data(), epsilon), 2);
+    const double equal[] = {4, 4, 4, 4, 4, 4, 4, 4};
+    ASSERT_EQ(w_coefficients(8, a.data(), epsilon), 0);
+    EXPECT_EQ(shapiro_wilk(equal, 8, a.data(), epsilon).fault, 4);
+    // Over the whole symmetric set the squared coefficients sum to one, and
+    // they fall from the extremes inwards.
+    for (int n : {7, 20, 21, 100, 2000}) {
+        ASSERT_EQ(w_coefficients(n, a.data(), epsilon), 0) << n;
+        double sum = 0;
+        for (int i = 0; i < n / 2; ++i)
+            sum += 2 * a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(sum, 1.0, 1e-12) << n;
+        for (int i = 1; i < n / 2; ++i)
+            EXPECT_GT(a[static_cast<std::size_t>(i - 1)], a[static_cast<std::size_t>(i)]) << n;
+    }
+}
+
+TEST(ShapiroWilk, ScoreCorrectionRules) {
+    EXPECT_EQ(score_correction(1, 4), 1.9e-5);
+    EXPECT_EQ(score_correction(2, 2), 1.9e-5);
+    EXPECT_EQ(score_correction(8, 10), 0.0);
+    EXPECT_EQ(score_correction(1, 21), 0.0);
+    EXPECT_EQ(score_correction(4, 41), 0.0);
+    EXPECT_NE(score_correction(4, 40), 0.0);
+    EXPECT_NEAR(score_correction(1, 10), (9.5 + (-6195.0 + 93380.0 / 100) / 100) * 1e-6, 1e-12);
+}
+
+TEST(Lilliefors, AllEqualValuesGiveAHalf) {
+    double x[] = {2, 2, 2, 2};
+    double steps[4];
+    double d = 0, p = 0;
+    lilliefors(x, 4, steps, d, p);
+    EXPECT_EQ(d, 0.5);
+}
+
+TEST(Lilliefors, LargeSamplesRescaleTheStatisticButNotTheSize) {
+    // The same D at n = 100 and n = 101: only K = D (n/100)^0.49 changes.
+    auto p_for = [](int n, double d) {
+        const int m = std::min(n, 100);
+        double k = n > 100 ? d * std::pow(n / 100.0, 0.49) : d;
+        return std::exp(-7.01256 * k * k * (m + 2.78019) + 2.99587 * k * std::sqrt(m + 2.78019) -
+                        0.122119 + 0.974598 / std::sqrt(m) + 1.67997 / m);
+    };
+    for (int n : {100, 101}) {
+        // Equally spaced normal quantiles shifted to give a D near 0.1.
+        std::vector<double> x(static_cast<std::size_t>(n)), steps(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::pow((i + 0.5) / n, 2.0);
+        double d = 0, p = 0;
+        lilliefors(x.data(), n, steps.data(), d, p);
+        EXPECT_NEAR(p, p_for(n, d), 1e-15) << n;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
