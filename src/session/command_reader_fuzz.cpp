@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t commands = 0;
     while (auto command = reader.read()) {
         ++commands;
-        if (command->index < 0 || command->index > 30) __builtin_trap();
+        if (command->index < 0 || command->index > 31) __builtin_trap();
         for (const std::string& token : command->tokens) {
             if (token.size() != 12) __builtin_trap();
         }

@@ -35,7 +35,9 @@ const std::array<CommandSlot, command_slots> command_table{{
     {"PA", ArgumentKind::variable_list, run_paired},
     {"RE", ArgumentKind::variable_list, run_regress},
     {"SA", ArgumentKind::word, run_save},
-    {"  ", ArgumentKind::none_slot, nullptr},
+    // HELP shows the variance-ratio command as VARRATIO: its first two
+    // letters select it too, from one of the two spare slots.
+    {"VA", ArgumentKind::number, run_variance_ratio},
     {"  ", ArgumentKind::none_slot, nullptr},
 }};
 

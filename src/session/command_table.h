@@ -33,7 +33,7 @@ inline constexpr int command_slots = 32;
 inline constexpr int maximum_words = 256;
 inline constexpr int token_width = 12;
 
-// In slot order; a command's index is its slot number 1..30.
+// In slot order; a command's index is its slot number (1..31).
 extern const std::array<CommandSlot, command_slots> command_table;
 
 enum CommandIndex {
@@ -68,6 +68,7 @@ enum CommandIndex {
     cmd_paired,
     cmd_regress,
     cmd_save,
+    cmd_varratio,  // VARRATIO, the name HELP gives the variance-ratio command
 };
 
 }  // namespace tavrin
