@@ -2,7 +2,7 @@
 // a report file. Report files hold every line in full with CR LF.
 #include <gtest/gtest.h>
 
-#include "output/report_writer.h"
+#include "memory_report.h"
 #include "session_harness.h"
 
 namespace tavrin::testing {
@@ -15,27 +15,24 @@ void put_six(SessionRun& session) {
 }
 
 TEST(ReportWriter, EmptyLinesBeforeAndAfterOnBothDestinations) {
-    MemoryConsole console;
-    MemoryFileSystem files;
-    Screen screen(console);
-    OutputUnit unit;
-    unit.use_file(files.open_write("R.DAT"));
-    ReportWriter report(screen, unit);
+    MemoryReport r;
+    MemoryConsole& console = r.console;
+    ReportWriter& report = r.report;
     report.line(Layout("(' X')"), {}, 2, 1);
     EXPECT_EQ(console.screen(), "\n\nX" + std::string(78, ' ') + "\n");
-    EXPECT_EQ(files.get("R.DAT"), " \r\n \r\n X\r\n \r\n");
+    EXPECT_EQ(r.file(), " \r\n \r\n X\r\n \r\n");
 
     // A blank line: 79 blanks on the screen, an empty line in the file.
     console.clear_screen();
     report.line(Layout("(80X)"), {}, 0, 0);
     EXPECT_EQ(console.screen(), "\n" + std::string(79, ' '));
-    EXPECT_EQ(files.get("R.DAT"), " \r\n \r\n X\r\n \r\n \r\n");
+    EXPECT_EQ(r.file(), " \r\n \r\n X\r\n \r\n \r\n");
 
     // Before -1: the buffer is not sent, only the empty lines after it.
     console.clear_screen();
     report.line(Layout("(' Y')"), {}, -1, 2);
     EXPECT_EQ(console.screen(), "\n\n");
-    EXPECT_EQ(files.get("R.DAT"), " \r\n \r\n X\r\n \r\n \r\n \r\n \r\n");
+    EXPECT_EQ(r.file(), " \r\n \r\n X\r\n \r\n \r\n \r\n \r\n");
 }
 
 TEST(CarriageControl, FirstCharacterChoosesTheMovementBeforeTheLine) {

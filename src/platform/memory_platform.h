@@ -17,13 +17,14 @@
 namespace tavrin {
 
 class MemoryConsole final : public Console {
-  public:
+public:
     explicit MemoryConsole(std::vector<std::string> input = {})
         : input_(input.begin(), input.end()) {}
 
     void write(std::string_view text) override { screen_.append(text); }
     void flush() override {}
     bool read_line(std::string& line, std::string_view, bool) override {
+        ++reads_;
         if (input_.empty()) return false;
         line = input_.front();
         input_.pop_front();
@@ -34,24 +35,27 @@ class MemoryConsole final : public Console {
     void add_input(std::string line) { input_.push_back(std::move(line)); }
     const std::string& screen() const { return screen_; }
     void clear_screen() { screen_.clear(); }
+    // How many lines were asked for, end of input included.
+    int reads() const { return reads_; }
 
-  private:
+private:
     std::deque<std::string> input_;
     std::string screen_;
+    int reads_ = 0;
 };
 
 class FixedClock final : public Clock {
-  public:
+public:
     explicit FixedClock(ClockReading reading = {}) : reading_(reading) {}
     ClockReading now() override { return reading_; }
 
-  private:
+private:
     ClockReading reading_;
 };
 
 // Files by name, looked up without regard to case as on the real host.
 class MemoryFileSystem final : public FileSystem {
-  public:
+public:
     Existence exists(std::string_view name) override;
     std::unique_ptr<ByteFile> open_read(std::string_view name) override;
     std::unique_ptr<ByteFile> open_write(std::string_view name) override;
@@ -65,7 +69,7 @@ class MemoryFileSystem final : public FileSystem {
     const std::string& printed() const { return *printed_; }
     void set_has_printer(bool yes) { has_printer_ = yes; }
 
-  private:
+private:
     std::string key(std::string_view name) const;
     std::map<std::string, std::shared_ptr<std::string>> files_;
     std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();

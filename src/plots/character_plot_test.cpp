@@ -27,7 +27,7 @@ std::vector<std::string> plot(ReportToFile& out, const Points& p, double fractio
                               int kind, char symbol = 'O') {
     print_fit_plot(out.report, p.observed.data(), p.fitted.data(), p.x.data(), p.n(), fraction,
                    iterations, kind, "  WEIGHT    ", "  HEIGHT    ", symbol);
-    return lines_of(out.file_text);
+    return lines_of(out.file());
 }
 
 // A complete LOWESS plot worked out by hand.
@@ -90,7 +90,7 @@ TEST(CharacterPlotTest, WorkedLowessExample) {
     // The screen shows the same lines without their control column.
     std::vector<std::string> on_screen;
     for (const std::string& line : expected) on_screen.push_back(line.substr(1));
-    EXPECT_EQ(lines_of(out.console.output()), on_screen);
+    EXPECT_EQ(lines_of(out.console.screen()), on_screen);
 }
 
 // What each kind adds around the grid: the heading above it and the X-axis
@@ -150,7 +150,7 @@ TEST(CharacterPlotTest, DegenerateDataWritesOnlyTheScreenMessage) {
         ReportToFile out;
         EXPECT_TRUE(plot(out, c.points, 0.5, 2, fit_plot_lowess).empty());
         // The message's leading blank is its vertical-movement control.
-        EXPECT_EQ(out.console.output(), "Degenerate data set.");
+        EXPECT_EQ(out.console.screen(), "Degenerate data set.");
     }
 }
 

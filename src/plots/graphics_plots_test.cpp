@@ -191,7 +191,7 @@ TEST(FitGraphicsTest, ShownWhileWaitingForOneLine) {
     EXPECT_FALSE(run.display.showing);  // back to the text screen
     EXPECT_EQ(run.console.reads(), 1);
     // The plot prompts nothing: the screen shows only the echo of the empty line.
-    EXPECT_EQ(run.console.output(), "\n");
+    EXPECT_EQ(run.console.screen(), "\n");
 }
 
 // ---------------------------------------------------------------- degenerate data
@@ -250,7 +250,7 @@ TEST(GraphicsPlotsTest, DegenerateRangesShowNothing) {
         PlotRun run(cga);
         c.plot(run.context);
         if (c.degenerate) {
-            EXPECT_EQ(run.console.output(), "Degenerate data set.");
+            EXPECT_EQ(run.console.screen(), "Degenerate data set.");
             EXPECT_EQ(run.display.shows, 0);
             EXPECT_EQ(run.console.reads(), 0);
         } else {
@@ -396,13 +396,13 @@ TEST(GraphicsPauseTest, OnlyWhenTheReportGoesToTheScreenOnly) {
     ReportWriter report(screen, unit);
     graphics_pause(report);
     EXPECT_EQ(console.reads(), 1);
-    EXPECT_EQ(console.output(), "\n" + blanks(25) + "[ Press <Enter> to continue ]  \n");
+    EXPECT_EQ(console.screen(), "\n" + blanks(25) + "[ Press <Enter> to continue ]  \n");
 
     ReportToFile to_file({""});
     graphics_pause(to_file.report);
     EXPECT_EQ(to_file.console.reads(), 0);
-    EXPECT_EQ(to_file.console.output(), "");
-    EXPECT_EQ(to_file.file_text, "");
+    EXPECT_EQ(to_file.console.screen(), "");
+    EXPECT_EQ(to_file.file(), "");
 }
 
 }  // namespace

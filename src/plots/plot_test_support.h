@@ -10,55 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "memory_report.h"
 #include "output/output_unit.h"
 #include "output/report_writer.h"
 #include "output/screen.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/graphics.h"
+#include "platform/memory_platform.h"
 
 namespace tavrin::fakes {
-
-class FakeConsole final : public Console {
-public:
-    explicit FakeConsole(std::vector<std::string> input = {})
-        : input_(input.begin(), input.end()) {}
-
-    void write(std::string_view text) override { output_ += text; }
-    void flush() override {}
-    bool read_line(std::string& line, std::string_view, bool) override {
-        ++reads_;
-        if (input_.empty()) return false;
-        line = input_.front();
-        input_.pop_front();
-        return true;
-    }
-    bool is_terminal() const override { return false; }
-
-    const std::string& output() const { return output_; }
-    int reads() const { return reads_; }
-
-private:
-    std::deque<std::string> input_;
-    std::string output_;
-    int reads_ = 0;
-};
-
-// A report file whose bytes land in a string owned by the test.
-class StringFile final : public ByteFile {
-public:
-    explicit StringFile(std::string& bytes) : bytes_(bytes) {}
-    std::size_t read(void*, std::size_t) override { return 0; }
-    bool write(const void* data, std::size_t size) override {
-        bytes_.append(static_cast<const char*>(data), size);
-        return true;
-    }
-    bool rewind() override { return true; }
-    bool flush() override { return true; }
-
-private:
-    std::string& bytes_;
-};
 
 // A display that is always there and remembers what it was asked to show.
 class RecordingDisplay final : public GraphicsDisplay {
@@ -99,18 +60,7 @@ inline std::vector<std::string> lines_of(std::string_view text) {
     return lines;
 }
 
-// A report writer whose output unit is a report file in `file_text`.
-struct ReportToFile {
-    explicit ReportToFile(std::vector<std::string> input = {})
-        : console(std::move(input)), screen(console), report(screen, unit) {
-        unit.use_file(std::make_unique<StringFile>(file_text));
-    }
-
-    FakeConsole console;
-    Screen screen;
-    OutputUnit unit;
-    std::string file_text;
-    ReportWriter report;
-};
+using FakeConsole = MemoryConsole;
+using ReportToFile = testing::MemoryReport;
 
 }  // namespace tavrin::fakes

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "memory_report.h"
 #include "numeric/sort.h"
-#include "platform/memory_platform.h"
 
 namespace tavrin {
 namespace {
@@ -65,20 +65,15 @@ TEST(DipStatistic, EndsWithinItsBoundsOnAwkwardSamples) {
 }
 
 TEST(DipReport, OneLinePerVariableWithTheRangeText) {
-    MemoryConsole console;
-    MemoryFileSystem files;
-    Screen screen(console);
-    OutputUnit unit;
-    unit.use_file(files.open_write("R.DAT"));
-    ReportWriter report(screen, unit);
+    testing::MemoryReport r;
     WorkArea work;
     work.set_columns_per_case(6);
     for (int i = 0; i < 10; ++i) {
         work.column(1)[i] = missing_value;
         work.column(2)[i] = 10 - i;  // evenly spaced: D = 1/(2n)
     }
-    dip_test(report, work, 2, 10, {"        NONE", "      TWO(1)"});
-    EXPECT_EQ(files.get("R.DAT"),
+    dip_test(r.report, work, 2, 10, {"        NONE", "      TWO(1)"});
+    EXPECT_EQ(r.file(),
               "         NONE Sample size =   0   Dip statistic =  .0000     0.10  < P\r\n"
               "       TWO(1) Sample size =  10   Dip statistic =  .0500     0.10  < P\r\n");
 }

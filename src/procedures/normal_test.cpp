@@ -4,21 +4,12 @@
 
 #include <cmath>
 
-#include "platform/memory_platform.h"
+#include "memory_report.h"
 
 namespace tavrin {
 namespace {
 
-// A report writer on an in-memory screen and report file.
-struct Report {
-    MemoryConsole console;
-    MemoryFileSystem files;
-    Screen screen{console};
-    OutputUnit unit;
-    ReportWriter writer{screen, unit};
-    Report() { unit.use_file(files.open_write("R.DAT")); }
-    std::string file() { return files.get("R.DAT"); }
-};
+using Report = testing::MemoryReport;
 
 const std::string name_a = "           A";
 const std::string name_b = "           B";
@@ -38,7 +29,7 @@ TEST(NormalReport, HeadingsTooFewAndDegenerateLinesAsLaidOut) {
         a[i] = values_a[i];
         b[i] = 3.0;
     }
-    normality_tests(r.writer, work, 2, 5, {"           A", "           B"});
+    normality_tests(r.report, work, 2, 5, {"           A", "           B"});
     // Five equal values: D = 0.5, and P = exp(-8.8118...) = .0001.
     EXPECT_EQ(r.file(),
               line("             sample       Lilliefors           Wilk-Shapiro") +
@@ -71,12 +62,12 @@ TEST(NormalReport, PAboveTheSinglePrecisionTenthOnlyPrintsAsAbove) {
     };
     for (const Case& c : cases) {
         Report r;
-        write_first_table_line(r.writer, name_a, 30, 0.15, c.p, sw);
+        write_first_table_line(r.report, name_a, 30, 0.15, c.p, sw);
         EXPECT_EQ(r.file(), line(c.printed)) << c.p;
     }
     Report many;
     sw.fault = 2;
-    write_first_table_line(many.writer, name_a, 2500, 0.01, 0.5, sw);
+    write_first_table_line(many.report, name_a, 2500, 0.01, 0.5, sw);
     EXPECT_EQ(many.file(),
               line("            A2500      .0100   >.1000      Too many observations"));
 }
@@ -87,7 +78,7 @@ TEST(NormalReport, KurtosisMarkFollowsZb2) {
     WorkArea work;
     work.set_columns_per_case(2);
     for (int i = 0; i < 150; ++i) work.column(1)[i] = i % 2;
-    normality_tests(r.writer, work, 1, 150, {name_a});
+    normality_tests(r.report, work, 1, 150, {name_a});
     const double n = 150;
     double e = 3 * (n - 1) / (n + 1);
     double v = 24 * n * (n - 2) * (n - 3) / ((n + 1) * (n + 1) * (n + 3) * (n + 5));
