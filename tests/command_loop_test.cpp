@@ -218,3 +218,65 @@ TEST(CommandLoop, ZeroNeedsASuccessfulTwoPhaseFirst) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// Which commands keep the two-phase result flag (set by a successful 2PHASE)
+// for the next command, and which clear it.
+TEST(TwoPhaseFlag, SurvivesOrIsClearedAsEachCommandEnds) {
+    struct Case {
+        std::string line;
+        bool survives;
+    };
+    const Case cases[] = {
+        {"MONITOR ON", true},
+        {"HELP", true},
+        {"OUTPUT", true},
+        {"NAMES", true},
+        {"PEARSON A B NOPE", true},
+        {"ACE A NOPE", true},
+        {"ISOTONE A NOPE", false},
+        {"LOWESS A NOPE", false},
+        {"LOWESS A B", false},
+        {"NORMAL A", false},
+        {"DIP", false},
+        {"USE D", false},
+        {"SYMBOL X", false},
+        {"FRACTION 0.3", false},
+        {"STRUCTURE A B", true},
+        {"PAIRED A B", true},
+        {"ZERO X", true},
+        {"ZERO L", true},
+        {"BOGUS", false},
+        {"NORMAL 1A", true},
+        {"FRACTION", true},
+        {"TRANSFORM Q", false},
+    };
+    for (const Case& c : cases) {
+        Typing t;
+        t.host.console.add_input("");  // for HELP's pause
+        SessionRun data;
+        data.put_data("D.SYS", {"A", "B"}, {{1, 2}, {2, 3}, {3, 5}});
+        t.host.files.put("D.SYS", data.host.files.get("D.SYS"));
+        t.type("USE D");
+        t.session.two_phase_result = true;
+        t.type(c.line);
+        EXPECT_EQ(t.session.two_phase_result, c.survives) << c.line;
+    }
+}
+
+TEST(TwoPhaseFlag, ZeroWithABadSideEndsACommandFileButNotTheKeyboardSession) {
+    Typing t;
+    t.host.files.put("B.CMD", "ZERO X\nMONITOR ON\n");
+    t.session.two_phase_result = true;
+    t.type("SUBMIT B");
+    EXPECT_TRUE(t.session.command_file_active());
+    t.step();
+    EXPECT_FALSE(t.session.command_file_active());
+    EXPECT_FALSE(t.session.two_phase_result);
+    EXPECT_FALSE(t.session.monitor);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -9,25 +9,6 @@
 namespace tavrin::testing {
 namespace {
 
-// A session whose commands are typed one at a time.
-struct Typing {
-    MemoryHost host;
-    Platform platform = host.platform();
-    Session session{platform};
-
-    // The screen text the line produced.
-    std::string type(const std::string& line) {
-        host.console.clear_screen();
-        host.console.add_input(line);
-        CommandReader reader(session.screen, session.command_file);
-        std::optional<Command> command = reader.read();
-        if (command) execute(session, *command);
-        std::string shown = host.console.screen();
-        std::size_t echo = shown.find(line + "\n");
-        return echo == std::string::npos ? shown : shown.substr(echo + line.size() + 1);
-    }
-};
-
 struct OptionCase {
     std::string line;
     std::string message;  // the screen reply

@@ -7,6 +7,7 @@
 
 #include "data/system_file.h"
 #include "platform/memory_platform.h"
+#include "session/command_reader.h"
 #include "session/session.h"
 
 namespace tavrin::testing {
@@ -34,6 +35,31 @@ struct SessionRun {
     // A value equal to missing_value is stored as missing.
     void put_data(const std::string& file, const std::vector<std::string>& names,
                   const std::vector<std::vector<double>>& rows);
+};
+
+// A session whose commands are typed one at a time.
+struct Typing {
+    MemoryHost host;
+    Platform platform = host.platform();
+    Session session{platform};
+
+    // The screen text the line produced.
+    std::string type(const std::string& line) {
+        host.console.clear_screen();
+        host.console.add_input(line);
+        step();
+        std::string shown = host.console.screen();
+        std::size_t echo = shown.find(line + "\n");
+        return echo == std::string::npos ? shown : shown.substr(echo + line.size() + 1);
+    }
+
+    // Reads and runs the next command, from the keyboard or a command file.
+    bool step() {
+        CommandReader reader(session.screen, session.command_file);
+        std::optional<Command> command = reader.read();
+        if (command) execute(session, *command);
+        return command.has_value();
+    }
 };
 
 // The 12-character stored form of a short name.
