@@ -18,7 +18,7 @@ struct ExpectedSystemFile {
     std::vector<std::string> names;  // short form: "X", "CITY$", "X(1)"
     std::vector<std::vector<Cell>> rows;
     int value_bytes = 8;
-    std::optional<std::vector<std::string>> comments;  // without trailing blanks
+    std::optional<std::vector<std::string>> comments = std::nullopt;  // without trailing blanks
 };
 
 // Empty when the suite's reader takes `path` as a well-formed system file

@@ -345,6 +345,7 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
     int cases = 0;
     while (reader.read_case(header, c)) {
         ++cases;
+        const std::size_t row = out.size();
         for (std::size_t j = 0; j < header.names.size(); ++j) {
             if (j) out += ',';
             if (is_text_name(header.names[j])) {
@@ -353,6 +354,9 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
                 out += format_value(c.values[j], header.value_bytes());
             }
         }
+        // An empty line is no row to a CSV reader: a single empty field is
+        // written as "".
+        if (out.size() == row) out += "\"\"";
         out += '\n';
     }
     if (reader.data_damaged()) {
