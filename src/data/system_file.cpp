@@ -59,6 +59,7 @@ bool write_triple(FramedFile& file, int a, int b, int c) {
 }  // namespace
 
 HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
+    last_case_ = RecordStatus::ok;
     if (!file_.rewind()) return HeaderStatus::failed;
     SystemFileHeader h;
     int a = 0, b = 0, c = 0;

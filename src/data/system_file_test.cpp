@@ -348,17 +348,24 @@ TEST(SystemFileReader, TruncatedAnywhere) {
     }
 }
 
-// Every pass starts with ReadHeader, which rewinds: the second pass sees the
-// same cases as the first.
+// Every pass starts with ReadHeader, which rewinds: each pass sees the same
+// cases, and the damage that ended one pass is no news at the start of the
+// next.
 TEST(SystemFileReader, ReadHeaderRewinds) {
     MemoryFileSystem files;
-    files.put("F.SYS", framed({triple(1, 1, 2), name_x, real64(1), real64(2), real64(3)}));
+    files.put("F.SYS", framed({triple(1, 1, 2), name_x, real64(1), real64(2), "bad"}));
     SystemFileReader reader(files.open_read("F.SYS"));
-    for (std::size_t stop : {1u, 3u}) {
+    for (std::size_t stop : {1u, 3u, 3u}) {
         SystemFileHeader header;
         ASSERT_EQ(reader.read_header(header), HeaderStatus::ok);
+        EXPECT_FALSE(reader.data_damaged()) << stop;
         CaseValues values;
         for (std::size_t k = 0; k < stop; ++k) {
+            if (k == 2) {
+                EXPECT_FALSE(reader.read_case(header, values));
+                EXPECT_TRUE(reader.data_damaged());
+                break;
+            }
             ASSERT_TRUE(reader.read_case(header, values));
             EXPECT_EQ(values.values[0], k + 1.0);
         }
