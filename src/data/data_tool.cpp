@@ -54,7 +54,7 @@ class StringByteFile final : public ByteFile {
     }
     bool rewind() override {
         pos_ = 0;
-        return out_ == nullptr;
+        return out_ == nullptr;  // what was written stays written
     }
     bool flush() override { return true; }
 
@@ -436,14 +436,17 @@ const char* const import_help =
     "The first row holds the variable names, one per column (at most 256). A\n"
     "name has at most 8 characters of A-Z, 0-9 and \"_\", starts with a letter, and\n"
     "may end in a subscript of one or two digits such as X(1) or X(12); letters\n"
-    "are upper-cased. A column whose every cell is a number, empty or NA holds a\n"
-    "numeric variable; empty and NA cells are missing values (-1.0E36). Any other\n"
-    "column holds a text variable, and so does a column whose name ends in \"$\"\n"
-    "(for numbers kept as text); texts are cut to 12 characters. A text\n"
-    "variable's name has no subscript.\n"
+    "are upper-cased and blanks around a name dropped. A column whose every cell\n"
+    "is a number, empty or NA holds a numeric variable; empty and NA cells are\n"
+    "missing values, stored as -1.0E36 (and a number equal to -1.0E36 is read as\n"
+    "missing too). Any other column holds a text variable, and so does a column\n"
+    "whose name ends in \"$\" (for numbers kept as text); texts are cut to 12\n"
+    "characters. A text variable's name has no subscript.\n"
     "\n"
     "Fields are separated by commas; a field in double quotes may hold commas,\n"
-    "line ends and doubled quotes. Every row has as many fields as the header.\n"
+    "line ends and doubled quotes; empty lines are skipped. Every row has as many\n"
+    "fields as the header.\n"
+    "\n"
     "OUT.SYS must end in .SYS; it is replaced only when the whole file has been\n"
     "written.\n";
 
