@@ -59,6 +59,7 @@ bool write_triple(FramedFile& file, int a, int b, int c) {
 }  // namespace
 
 HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
+    last_case_ = RecordStatus::ok;
     if (!file_.rewind()) return HeaderStatus::failed;
     SystemFileHeader h;
     int a = 0, b = 0, c = 0;
@@ -99,7 +100,8 @@ bool SystemFileReader::read_case(const SystemFileHeader& header, CaseValues& val
     const std::size_t width = static_cast<std::size_t>(header.value_bytes());
     const std::size_t numeric_bytes = width * static_cast<std::size_t>(header.numeric_count);
     record_.resize(numeric_bytes + name_width * static_cast<std::size_t>(header.text_count));
-    if (file_.read_record({{record_.data(), record_.size()}}) != RecordStatus::ok) return false;
+    last_case_ = file_.read_record({{record_.data(), record_.size()}});
+    if (last_case_ != RecordStatus::ok) return false;
     const auto n = static_cast<std::size_t>(header.variables);
     values.values.assign(n, 0.0);
     values.texts.assign(n, std::string());
@@ -130,14 +132,27 @@ SystemFileWriter::SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<s
     : file_(std::move(file)), names_(std::move(names)), options_(std::move(options)) {
     for (std::string& name : names_) name.resize(name_width, ' ');
     const int n = static_cast<int>(names_.size());
+    if (n < 1 || n > max_variables) {
+        // No reader could take such a header back (and N is a 16-bit field).
+        ok_ = false;
+        return;
+    }
     const int type = options_.value_bytes == 8 ? 2 : 1;
     if (!options_.comments.empty()) {
         ok_ = write_triple(file_, 30, 0, 0) && ok_;
-        std::vector<std::string> lines = options_.comments;
-        if (lines.back().empty() || lines.back()[0] != '$') lines.emplace_back("$");
-        for (std::string& line : lines) {
+        // The first line that starts with "$" ends the comments for a reader;
+        // a line after it would be taken for the second header.
+        bool ended = false;
+        for (std::string line : options_.comments) {
+            ended = !line.empty() && line[0] == '$';
             line.resize(72, ' ');
             ok_ = file_.write_record({{line.data(), line.size()}}) && ok_;
+            if (ended) break;
+        }
+        if (!ended) {
+            std::string end(72, ' ');
+            end[0] = '$';
+            ok_ = file_.write_record({{end.data(), end.size()}}) && ok_;
         }
     }
     ok_ = write_triple(file_, n, 1, type) && ok_;
@@ -147,6 +162,7 @@ SystemFileWriter::SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<s
 }
 
 bool SystemFileWriter::write_case(const CaseValues& values) {
+    if (names_.empty() || names_.size() > static_cast<std::size_t>(max_variables)) return false;
     std::vector<unsigned char> numbers;
     std::vector<unsigned char> texts;
     const std::size_t width = options_.value_bytes == 8 ? 8 : 4;

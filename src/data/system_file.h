@@ -51,18 +51,28 @@ class SystemFileReader {
     // The next case; false at the end of the data (end of file, or any
     // damage, which also ends the data).
     bool read_case(const SystemFileHeader& header, CaseValues& values);
+    // After read_case has returned false: whether damage (a broken or short
+    // case record) rather than the end of the file ended the data. TAVRIN
+    // itself uses the cases read so far either way; a converter must not.
+    bool data_damaged() const { return last_case_ == RecordStatus::error; }
 
   private:
     FramedFile file_;
     std::vector<unsigned char> record_;
+    RecordStatus last_case_ = RecordStatus::ok;
 };
 
 struct SystemFileOptions {
-    int value_bytes = 8;                // 8 or 4
-    std::vector<std::string> comments;  // comment lines; none: no comment records
+    int value_bytes = 8;  // 8 or 4
+    // Comment lines, at most 72 characters each; none: no comment records.
+    // Readers end the comments at the first line that starts with "$": the
+    // writer adds such a line when there is none and writes nothing after it.
+    std::vector<std::string> comments;
 };
 
 // Writes a system file case by case. The names may include text variables.
+// A list of no names or of more than 256 makes no file: nothing is written
+// and close() reports failure.
 class SystemFileWriter {
   public:
     SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<std::string> names,

@@ -1,0 +1,19 @@
+// Whole files at host paths, as given on the command line of tavrin-data
+// (ordinary paths, not names typed in TAVRIN's command language).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// Reads the whole file. False with a one-line `error` ("cannot read PATH:
+// reason") when it cannot be opened or read.
+bool read_host_file(const std::string& path, std::string& bytes, std::string& error);
+
+// Creates or replaces the file in one step: the bytes go to a temporary
+// file in the same folder, which is then renamed to `path`. On any failure
+// the temporary file is removed, `path` is as it was, and `error` says why.
+bool replace_host_file(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace tavrin
