@@ -9,6 +9,7 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD
 cmake --build "$build"
 status=0
 for target in "$build"/*_fuzz; do
+  [ -f "$target" ] && [ -x "$target" ] || continue  # not the corpus folders
   name=$(basename "$target")
   corpus="$build/corpus-$name"
   mkdir -p "$corpus"

@@ -28,7 +28,7 @@ std::string conformance_reader_disagreement(const std::string& path,
 
 // A fresh empty directory for one test, and the path of a file in it.
 class ScratchDir {
-  public:
+public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -39,7 +39,7 @@ class ScratchDir {
     // The names of the files in the directory, sorted.
     std::vector<std::string> files() const;
 
-  private:
+private:
     std::string dir_;
 };
 

@@ -38,7 +38,7 @@ std::string quoted(std::string_view s) {
 
 // The system file as a byte file: read from a string, or written into one.
 class StringByteFile final : public ByteFile {
-  public:
+public:
     explicit StringByteFile(std::string_view bytes) : in_(bytes) {}
     explicit StringByteFile(std::string& out) : out_(&out) {}
     std::size_t read(void* data, std::size_t size) override {
@@ -58,7 +58,7 @@ class StringByteFile final : public ByteFile {
     }
     bool flush() override { return true; }
 
-  private:
+private:
     std::string_view in_;
     std::string* out_ = nullptr;
     std::size_t pos_ = 0;

@@ -25,7 +25,7 @@ struct WriteItem {
 };
 
 class FramedFile {
-  public:
+public:
     static constexpr std::uint8_t start_marker = 0x4B;
     static constexpr std::uint8_t end_marker = 0x82;
     static constexpr std::uint8_t full_block = 0x81;
@@ -51,7 +51,7 @@ class FramedFile {
     // After writing, ends the file with the end marker and hands it to the host.
     bool close();
 
-  private:
+private:
     bool get(std::uint8_t& byte);
     bool put(const void* data, std::size_t size);
 

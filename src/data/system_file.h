@@ -42,7 +42,7 @@ struct CaseValues {
 };
 
 class SystemFileReader {
-  public:
+public:
     explicit SystemFileReader(std::unique_ptr<ByteFile> file) : file_(std::move(file)) {}
 
     // Rewinds and reads the header and the names. A header that cannot be
@@ -56,7 +56,7 @@ class SystemFileReader {
     // itself uses the cases read so far either way; a converter must not.
     bool data_damaged() const { return last_case_ == RecordStatus::error; }
 
-  private:
+private:
     FramedFile file_;
     std::vector<unsigned char> record_;
     RecordStatus last_case_ = RecordStatus::ok;
@@ -74,14 +74,14 @@ struct SystemFileOptions {
 // A list of no names or of more than 256 makes no file: nothing is written
 // and close() reports failure.
 class SystemFileWriter {
-  public:
+public:
     SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<std::string> names,
                      SystemFileOptions options = {});
     bool write_case(const CaseValues& values);
     // Ends the file with its end marker; false if any write failed.
     bool close();
 
-  private:
+private:
     FramedFile file_;
     std::vector<std::string> names_;
     SystemFileOptions options_;

@@ -10,7 +10,7 @@
 namespace tavrin {
 
 class CarriageControl {
-  public:
+public:
     // The device text for the lines of one layout.
     std::string render(const Composition& lines);
     // A line of input was read: the cursor stands at the start of a new line.
@@ -24,7 +24,7 @@ class CarriageControl {
     // What the cursor's line shows so far (the prompt, for a line editor).
     const std::string& current_line() const { return current_; }
 
-  private:
+private:
     enum class State { fresh, after_read, written };
     State state_ = State::fresh;
     bool open_ = false;

@@ -22,7 +22,7 @@ using Element = Layout::Element;
 using Kind = Layout::Element::Kind;
 
 class Parser {
-  public:
+public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::vector<Element> parse() {
@@ -35,7 +35,7 @@ class Parser {
         return list;
     }
 
-  private:
+private:
     [[noreturn]] void fail(const char* what) const {
         throw std::invalid_argument(std::string("layout ") + std::string(text_) + ": " + what);
     }
@@ -345,7 +345,7 @@ std::string edit_text(std::string_view text, int width) {
 namespace {
 
 class Walker {
-  public:
+public:
     explicit Walker(const Items& items) : items_(items) {}
 
     bool stopped() const { return stopped_; }
@@ -371,7 +371,7 @@ class Walker {
         return std::move(out_);
     }
 
-  private:
+private:
     void put(std::string_view text) {
         for (char c : text) {
             auto index = static_cast<std::size_t>(column_ - 1);

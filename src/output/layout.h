@@ -12,7 +12,7 @@ namespace tavrin {
 
 // One value a layout is applied to: an integer, a real or a text.
 class Item {
-  public:
+public:
     enum class Kind { integer, real, text };
 
     Item(int v) : kind_(Kind::integer), integer_(v) {}
@@ -29,7 +29,7 @@ class Item {
     double real() const { return real_; }
     const std::string& text() const { return text_; }
 
-  private:
+private:
     Kind kind_;
     long long integer_ = 0;
     double real_ = 0.0;
@@ -49,7 +49,7 @@ struct Composition {
 };
 
 class Layout {
-  public:
+public:
     // Parses a layout such as "(1X, 12A1, I4)". A malformed layout is a
     // fault of the program; it throws std::invalid_argument.
     explicit Layout(std::string_view text);
@@ -78,7 +78,7 @@ class Layout {
         std::vector<Element> children;
     };
 
-  private:
+private:
     std::vector<Element> elements_;
     std::size_t reversion_ = 0;  // where format reversion resumes
     bool has_data_ = false;

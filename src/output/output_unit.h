@@ -15,7 +15,7 @@ namespace tavrin {
 class Screen;
 
 class OutputUnit {
-  public:
+public:
     bool is_screen() const { return file_ == nullptr && printer_ == nullptr; }
 
     // Writes lines to the report file (each in full, with CR LF) or the
@@ -29,7 +29,7 @@ class OutputUnit {
     // Closes a report file or the printer; the output unit is the screen again.
     void close();
 
-  private:
+private:
     std::unique_ptr<ByteFile> file_;
     std::unique_ptr<TextSink> printer_;
     CarriageControl printer_control_;

@@ -12,7 +12,7 @@
 namespace tavrin {
 
 class ReportWriter {
-  public:
+public:
     static constexpr int width = 80;
 
     ReportWriter(Screen& screen, OutputUnit& unit) : screen_(screen), unit_(unit) {}
@@ -34,7 +34,7 @@ class ReportWriter {
     OutputUnit& output_unit() { return unit_; }
     bool output_is_screen() const { return unit_.is_screen(); }
 
-  private:
+private:
     Screen& screen_;
     OutputUnit& unit_;
     std::string buffer_ = std::string(width, ' ');

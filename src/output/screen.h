@@ -11,7 +11,7 @@
 namespace tavrin {
 
 class Screen {
-  public:
+public:
     explicit Screen(Console& console) : console_(console) {}
 
     void write(const Composition& lines);
@@ -28,7 +28,7 @@ class Screen {
     // Ends the session's last line.
     void finish();
 
-  private:
+private:
     Console& console_;
     CarriageControl control_;
 };

@@ -13,7 +13,7 @@ struct ClockReading {
 };
 
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     virtual ClockReading now() = 0;
 };

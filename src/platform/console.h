@@ -8,7 +8,7 @@
 namespace tavrin {
 
 class Console {
-  public:
+public:
     virtual ~Console() = default;
 
     // Writes text to the screen as it stands (line ends already chosen by the caller).

@@ -12,7 +12,7 @@ namespace tavrin {
 
 // A file opened for sequential byte reading or writing.
 class ByteFile {
-  public:
+public:
     virtual ~ByteFile() = default;
     // Reads up to `size` bytes; returns the number read (0 at the end).
     virtual std::size_t read(void* data, std::size_t size) = 0;
@@ -26,7 +26,7 @@ class ByteFile {
 
 // A destination of text lines (the printer).
 class TextSink {
-  public:
+public:
     virtual ~TextSink() = default;
     virtual bool write(std::string_view text) = 0;
     virtual bool flush() = 0;
@@ -35,7 +35,7 @@ class TextSink {
 enum class Existence { absent, present, invalid_name };
 
 class FileSystem {
-  public:
+public:
     virtual ~FileSystem() = default;
     virtual Existence exists(std::string_view name) = 0;
     // Opens an existing file for reading; null when it cannot be opened.

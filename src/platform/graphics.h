@@ -23,7 +23,7 @@ struct Raster {
 };
 
 class GraphicsDisplay {
-  public:
+public:
     virtual ~GraphicsDisplay() = default;
     // True when a graphics screen can be shown on this host.
     virtual bool available() = 0;
@@ -36,7 +36,7 @@ class GraphicsDisplay {
 
 // A host without a graphics screen.
 class NoGraphicsDisplay final : public GraphicsDisplay {
-  public:
+public:
     bool available() override { return false; }
     void show(const Raster&) override {}
     void hide() override {}

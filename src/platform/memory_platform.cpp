@@ -9,7 +9,7 @@ namespace tavrin {
 namespace {
 
 class MemoryByteFile final : public ByteFile {
-  public:
+public:
     explicit MemoryByteFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
     std::size_t read(void* data, std::size_t size) override {
         std::size_t n = std::min(size, bytes_->size() - std::min(pos_, bytes_->size()));
@@ -30,13 +30,13 @@ class MemoryByteFile final : public ByteFile {
     }
     bool flush() override { return true; }
 
-  private:
+private:
     std::shared_ptr<std::string> bytes_;
     std::size_t pos_ = 0;
 };
 
 class MemoryPrinter final : public TextSink {
-  public:
+public:
     explicit MemoryPrinter(std::shared_ptr<std::string> out) : out_(std::move(out)) {}
     bool write(std::string_view text) override {
         out_->append(text);
@@ -44,7 +44,7 @@ class MemoryPrinter final : public TextSink {
     }
     bool flush() override { return true; }
 
-  private:
+private:
     std::shared_ptr<std::string> out_;
 };
 

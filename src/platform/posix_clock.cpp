@@ -8,7 +8,7 @@ namespace tavrin {
 namespace {
 
 class SystemClock final : public Clock {
-  public:
+public:
     ClockReading now() override {
         timeval tv{};
         gettimeofday(&tv, nullptr);

@@ -15,7 +15,7 @@ namespace tavrin {
 namespace {
 
 class PosixConsole final : public Console {
-  public:
+public:
     PosixConsole() : terminal_(isatty(STDIN_FILENO) != 0) {
         if (terminal_) {
             rl_readline_name = "tavrin";
@@ -36,7 +36,7 @@ class PosixConsole final : public Console {
 
     bool is_terminal() const override { return terminal_; }
 
-  private:
+private:
     // The prompt is already on the screen; readline is told so that it can
     // redraw the line correctly while the user edits.
     static bool read_with_editing(std::string& line, std::string_view open_line) {

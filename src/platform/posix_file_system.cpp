@@ -17,7 +17,7 @@ namespace tavrin {
 namespace {
 
 class PosixByteFile final : public ByteFile {
-  public:
+public:
     explicit PosixByteFile(std::FILE* file) : file_(file) {}
     ~PosixByteFile() override { std::fclose(file_); }
     PosixByteFile(const PosixByteFile&) = delete;
@@ -35,13 +35,13 @@ class PosixByteFile final : public ByteFile {
     }
     bool flush() override { return std::fflush(file_) == 0; }
 
-  private:
+private:
     std::FILE* file_;
 };
 
 // The printer: `lp` reading the report lines from a pipe.
 class LpPrinter final : public TextSink {
-  public:
+public:
     LpPrinter(std::FILE* pipe, pid_t child) : pipe_(pipe), child_(child) {}
     ~LpPrinter() override {
         std::fclose(pipe_);
@@ -57,7 +57,7 @@ class LpPrinter final : public TextSink {
     }
     bool flush() override { return std::fflush(pipe_) == 0; }
 
-  private:
+private:
     std::FILE* pipe_;
     pid_t child_;
 };
@@ -129,7 +129,7 @@ std::string host_path(std::string_view name) {
 }
 
 class PosixFileSystem final : public FileSystem {
-  public:
+public:
     Existence exists(std::string_view name) override {
         if (!is_valid_file_name(name)) return Existence::invalid_name;
         struct stat st {};

@@ -9,12 +9,12 @@
 namespace tavrin {
 
 class CommandFile {
-  public:
+public:
     explicit CommandFile(std::unique_ptr<ByteFile> file) : file_(std::move(file)) {}
     // The next line without its line end; false at the end of the file.
     bool read_line(std::string& line);
 
-  private:
+private:
     bool fill();
 
     std::unique_ptr<ByteFile> file_;

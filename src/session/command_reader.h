@@ -28,7 +28,7 @@ struct Command {
 std::string variable_token(std::string_view name);
 
 class CommandReader {
-  public:
+public:
     // `command_file` is the command input unit when it holds a file; the
     // reader ends it on end of file and on every error it reports.
     CommandReader(Screen& screen, std::unique_ptr<CommandFile>& command_file)
@@ -37,7 +37,7 @@ class CommandReader {
     // The next accepted command; nothing when the keyboard input has ended.
     std::optional<Command> read();
 
-  private:
+private:
     enum class Joined { complete, overflow, end_of_input };
     Joined join_lines(std::string& text);
     bool parse(const std::string& joined, Command& command);
