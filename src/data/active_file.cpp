@@ -53,19 +53,10 @@ void save_file(std::string_view name, bool command_file_active, SaveTarget& targ
                FileSystem& files, Screen& screen) {
     static const Layout problem("(' Problem with output system file name.')");
     std::string file_name = std::string(name) + ".SYS";
-    Existence existence = files.exists(file_name);
-    if (existence == Existence::invalid_name) {
-        screen.write(problem);
-        return;
+    if (auto file = open_replacing(file_name, command_file_active, files, screen, problem)) {
+        target.file = std::move(file);
+        target.name = file_name;
     }
-    if (existence == Existence::present && !command_file_active && !ask_overwrite(screen)) return;
-    auto file = files.open_write(file_name);
-    if (!file) {
-        screen.write(problem);
-        return;
-    }
-    target.file = std::move(file);
-    target.name = file_name;
 }
 
 }  // namespace tavrin

@@ -70,19 +70,25 @@ void route_output(std::string_view argument, bool command_file_active, OutputUni
         }
         return;
     }
-    std::string name = std::string(argument) + ".DAT";
+    if (auto file = open_replacing(std::string(argument) + ".DAT", command_file_active, files,
+                                   screen, problem)) {
+        unit.use_file(std::move(file));
+    }
+}
+
+std::unique_ptr<ByteFile> open_replacing(const std::string& name, bool command_file_active,
+                                         FileSystem& files, Screen& screen, const Layout& problem) {
     Existence existence = files.exists(name);
     if (existence == Existence::invalid_name) {
         screen.write(problem);
-        return;
+        return nullptr;
     }
-    if (existence == Existence::present && !command_file_active && !ask_overwrite(screen)) return;
+    if (existence == Existence::present && !command_file_active && !ask_overwrite(screen)) {
+        return nullptr;
+    }
     auto file = files.open_write(name);
-    if (!file) {
-        screen.write(problem);
-        return;
-    }
-    unit.use_file(std::move(file));
+    if (!file) screen.write(problem);
+    return file;
 }
 
 }  // namespace tavrin
