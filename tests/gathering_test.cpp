@@ -134,3 +134,53 @@ TEST(Gathering, TheFirstOfTwoEqualNamesIsUsed) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// USE on files that are not whole system files: one message, no active file,
+// and the session goes on.
+TEST(UseDamagedFiles, OneMessageAndNoActiveFile) {
+    SessionRun good;
+    good.put_data("G.SYS", {"A", "B"}, {{1, 2}, {3, 4}});
+    const std::string whole = good.host.files.get("G.SYS");
+    std::string many_names = whole;
+    // The second header (after the comment records) claims 300 variables.
+    // Past the "$" comment record: its 72 bytes, its trailing length byte and
+    // the leading length byte of the header record.
+    std::size_t header = many_names.find('$') + 72 + 2;
+    many_names[header] = static_cast<char>(300 & 0xFF);
+    many_names[header + 1] = static_cast<char>(300 >> 8);
+    std::string not_rectangular = whole;
+    not_rectangular[header + 2] = 2;
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string message;
+    };
+    const std::string damaged = "The file is empty or damaged.";
+    const Case cases[] = {
+        {"empty", "", damaged},
+        {"no start marker", "J" + whole.substr(1), damaged},
+        {"cut in the names", whole.substr(0, header + 20), damaged},
+        {"trailing byte wrong", whole.substr(0, 3) + "\x7F" + whole.substr(4), damaged},
+        {"300 variables", many_names, "Too many variables in the file.  There is a limit of 256."},
+        {"another file kind", not_rectangular, "TAVRIN works with rectangular data only."},
+    };
+    for (const Case& c : cases) {
+        SessionRun session;
+        session.host.files.put("D.SYS", c.bytes);
+        std::string shown = session.transcript({"USE D", "NORMAL", "MONITOR ON"});
+        EXPECT_NE(shown.find(">USE D\n" + c.message + "\n>NORMAL\n"), std::string::npos)
+            << c.what << "\n"
+            << shown;
+        EXPECT_NE(shown.find("The MONITOR is ON."), std::string::npos) << c.what;
+        if (c.what != "another file kind") {
+            EXPECT_NE(shown.find(">NORMAL\nThere is no active file.\n"), std::string::npos)
+                << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
