@@ -108,7 +108,9 @@ Gathered gather(const std::vector<std::string>& file_names,
     work.set_columns_per_case(columns_per_case);
     Gathered g;
     g.ok = gather_cases(active, positions, rule, work, g.n, screen);
-    for (int j = 1; j <= 3; ++j) g.columns.emplace_back(work.column(j), work.column(j) + g.n);
+    for (int j = 1; j <= std::min(3, columns_per_case); ++j) {
+        g.columns.emplace_back(work.column(j), work.column(j) + g.n);
+    }
     return g;
 }
 
