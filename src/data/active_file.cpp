@@ -4,6 +4,16 @@
 
 namespace tavrin {
 
+void write_no_active_file(Screen& screen) {
+    static const Layout message("(' There is no active file.')");
+    screen.write(message);
+}
+
+void write_damaged_file(Screen& screen) {
+    static const Layout message("(' The file is empty or damaged.')");
+    screen.write(message);
+}
+
 void list_variables(Screen& screen, const std::vector<std::string>& names) {
     static const Layout list("(5(3X, 12A1))");
     Items items;
@@ -14,7 +24,6 @@ void list_variables(Screen& screen, const std::vector<std::string>& names) {
 UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files, Screen& screen) {
     static const Layout no_such_file("(' No such file.')");
     static const Layout not_rectangular("(' TAVRIN works with rectangular data only.')");
-    static const Layout damaged("(' The file is empty or damaged.')");
     static const Layout too_many("(' Too many variables in the file.  There is a limit of 256.')");
     static const Layout heading("(' Variables in MYSTAT/SYSTAT file are:', /)");
 
@@ -28,7 +37,7 @@ UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files,
     SystemFileHeader header;
     switch (reader->read_header(header)) {
         case HeaderStatus::failed:
-            screen.write(damaged);
+            write_damaged_file(screen);
             return UseResult::damaged;
         case HeaderStatus::too_many_variables:
             screen.write(too_many);

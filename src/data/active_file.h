@@ -28,6 +28,11 @@ enum class UseResult { opened, no_such_file, not_rectangular, damaged, too_many_
 // Every result but `opened` has written its message.
 UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files, Screen& screen);
 
+// The messages for a command that needs the active file when none is open,
+// and for a file that cannot be read as a system file.
+void write_no_active_file(Screen& screen);
+void write_damaged_file(Screen& screen);
+
 // The variable list layout: five names to a line, each as its 12 characters.
 void list_variables(Screen& screen, const std::vector<std::string>& names);
 

@@ -45,13 +45,11 @@ bool all_numeric_variables(const SystemFileHeader& header, Screen& screen,
 
 bool gather_cases(ActiveFile& active, const std::vector<int>& positions, MissingRule rule,
                   WorkArea& work, int& n, Screen& screen) {
-    static const Layout no_file("(' There is no active file.')");
-    static const Layout damaged("(' The file is empty or damaged.')");
     static const Layout too_large("(' Data set too large.')");
     static const Layout empty("(' Data set empty or all cases contain missing values.')");
     n = 0;
     if (!active.is_open()) {
-        screen.write(no_file);
+        write_no_active_file(screen);
         return false;
     }
     // Every pass reads the file as it now stands on disk.
@@ -63,7 +61,7 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
                                              active.header.names[static_cast<std::size_t>(p)];
     }
     if (!usable) {
-        screen.write(damaged);
+        write_damaged_file(screen);
         return false;
     }
     const int capacity = work.capacity();

@@ -66,9 +66,8 @@ Outcome run_use(Session& s, const Command& c) {
 Outcome run_names(Session& s, const Command&) {
     static const Layout file_line("(' SYSTAT file ', A66)");
     static const Layout contains("('+   contains the variables . . .', /)");
-    static const Layout no_file("(' There is no active file.')");
     if (!s.active_file.is_open()) {
-        s.screen.write(no_file);
+        write_no_active_file(s.screen);
         return Outcome::error;
     }
     std::string name = s.active_file.name;

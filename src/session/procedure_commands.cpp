@@ -13,8 +13,7 @@ namespace tavrin {
 namespace {
 
 Outcome no_active_file(Session& s) {
-    static const Layout message("(' There is no active file.')");
-    s.screen.write(message);
+    write_no_active_file(s.screen);
     return Outcome::error;
 }
 
