@@ -16,6 +16,23 @@ Outcome message(Session& s, const Layout& layout) {
     return Outcome::error;
 }
 
+// MONITOR and LN: the argument starting ON sets the setting, the one starting
+// with `off_word` clears it, each with its confirmation; anything else is a
+// command-line error.
+Outcome switch_setting(Session& s, const Command& c, std::string_view off_word, bool& setting,
+                       const Layout& on, const Layout& off) {
+    if (starts_with(c.argument, "ON")) {
+        setting = true;
+        s.screen.write(on);
+    } else if (starts_with(c.argument, off_word)) {
+        setting = false;
+        s.screen.write(off);
+    } else {
+        return command_line_error(s);
+    }
+    return Outcome::keep_flag;
+}
+
 // The numeric field of a number command: its first ten characters.
 bool read_number(const Command& c, double& value) {
     return read_real_field(c.argument, 10, value);
@@ -52,16 +69,7 @@ Outcome run_fraction(Session& s, const Command& c) {
 Outcome run_monitor(Session& s, const Command& c) {
     static const Layout on("(' The MONITOR is ON.')");
     static const Layout off("(' The MONITOR is OFF.')");
-    if (starts_with(c.argument, "ON")) {
-        s.monitor = true;
-        s.screen.write(on);
-    } else if (starts_with(c.argument, "OF")) {
-        s.monitor = false;
-        s.screen.write(off);
-    } else {
-        return command_line_error(s);
-    }
-    return Outcome::keep_flag;
+    return switch_setting(s, c, "OF", s.monitor, on, off);
 }
 
 Outcome run_variance_ratio(Session& s, const Command& c) {
@@ -76,16 +84,7 @@ Outcome run_variance_ratio(Session& s, const Command& c) {
 Outcome run_ln(Session& s, const Command& c) {
     static const Layout on("(' The data will be logged.')");
     static const Layout off("(' The data will NOT be logged.')");
-    if (starts_with(c.argument, "ON")) {
-        s.logging = true;
-        s.screen.write(on);
-    } else if (starts_with(c.argument, "OFF")) {
-        s.logging = false;
-        s.screen.write(off);
-    } else {
-        return command_line_error(s);
-    }
-    return Outcome::keep_flag;
+    return switch_setting(s, c, "OFF", s.logging, on, off);
 }
 
 Outcome run_graphics(Session& s, const Command& c) {
