@@ -71,6 +71,22 @@ std::vector<std::string> selected_names(const Session& s, const std::vector<int>
     return names;
 }
 
+using EachVariableProcedure = void (*)(ReportWriter&, WorkArea&, int, int,
+                                       const std::vector<std::string>&);
+
+// NORMAL and DIP: the selected variables, missing values kept, with
+// `scratch_columns` columns of work space after them.
+Outcome each_variable_command(Session& s, const Command& c, int scratch_columns,
+                              EachVariableProcedure procedure) {
+    std::vector<int> positions;
+    if (auto done = select_variables(s, c, positions)) return *done;
+    int k = static_cast<int>(positions.size());
+    int n = 0;
+    if (!gather(s, positions, k + scratch_columns, MissingRule::keep, n)) return Outcome::error;
+    procedure(s.report, s.work, k, n, selected_names(s, positions));
+    return Outcome::clear_flag;
+}
+
 // A command whose procedure has two variables in the usual columns.
 Outcome two_variable_command(Session& s, const Command& c, int columns, MissingRule rule,
                              Outcome success) {
@@ -100,23 +116,11 @@ Outcome run_isotone(Session& s, const Command& c) {
 }
 
 Outcome run_dip(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = select_variables(s, c, positions)) return *done;
-    int k = static_cast<int>(positions.size());
-    int n = 0;
-    if (!gather(s, positions, k + 4, MissingRule::keep, n)) return Outcome::error;
-    dip_test(s.report, s.work, k, n, selected_names(s, positions));
-    return Outcome::clear_flag;
+    return each_variable_command(s, c, 4, dip_test);
 }
 
 Outcome run_normal(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = select_variables(s, c, positions)) return *done;
-    int k = static_cast<int>(positions.size());
-    int n = 0;
-    if (!gather(s, positions, k + 1, MissingRule::keep, n)) return Outcome::error;
-    normality_tests(s.report, s.work, k, n, selected_names(s, positions));
-    return Outcome::clear_flag;
+    return each_variable_command(s, c, 1, normality_tests);
 }
 
 Outcome run_two_phase(Session& s, const Command& c) {
