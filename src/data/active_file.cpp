@@ -64,7 +64,6 @@ void save_file(std::string_view name, bool command_file_active, SaveTarget& targ
     std::string file_name = std::string(name) + ".SYS";
     if (auto file = open_replacing(file_name, command_file_active, files, screen, problem)) {
         target.file = std::move(file);
-        target.name = file_name;
     }
 }
 

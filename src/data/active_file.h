@@ -39,7 +39,6 @@ void list_variables(Screen& screen, const std::vector<std::string>& names);
 // The output system file of SAVE, written by the next REGRESS.
 struct SaveTarget {
     std::unique_ptr<ByteFile> file;
-    std::string name;
     bool pending() const { return file != nullptr; }
 };
 

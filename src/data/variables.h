@@ -19,7 +19,6 @@ public:
     void set_columns_per_case(int columns) { capacity_ = work_area_cells / columns; }
     int capacity() const { return capacity_; }
     double* column(int j) { return cells_.data() + static_cast<std::size_t>((j - 1) * capacity_); }
-    double* cells() { return cells_.data(); }
 
 private:
     std::vector<double> cells_ = std::vector<double>(work_area_cells, 0.0);

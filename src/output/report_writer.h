@@ -29,7 +29,6 @@ public:
         emit(before, after);
     }
 
-    const std::string& buffer() const { return buffer_; }
     Screen& screen() { return screen_; }
     OutputUnit& output_unit() { return unit_; }
     bool output_is_screen() const { return unit_.is_screen(); }
