@@ -7,6 +7,11 @@ namespace {
 constexpr std::size_t physical_width = 80;
 constexpr std::size_t joined_capacity = 800;
 
+const Layout& command_error() {
+    static const Layout message("(' Error in command line.')");
+    return message;
+}
+
 bool is_letter(char c) {
     return c >= 'A' && c <= 'Z';
 }
@@ -118,14 +123,13 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
 }
 
 std::optional<Command> CommandReader::read() {
-    static const Layout command_error("(' Error in command line.')");
     for (;;) {
         std::string joined;
         Joined status = join_lines(joined);
         if (status == Joined::end_of_input) return std::nullopt;
         if (status == Joined::overflow) {
             // More than ten full lines: the command cannot be held whole.
-            error(command_error);
+            error(command_error());
             continue;
         }
         Command command;
@@ -134,7 +138,6 @@ std::optional<Command> CommandReader::read() {
 }
 
 bool CommandReader::parse(const std::string& joined, Command& command) {
-    static const Layout command_error("(' Error in command line.')");
     std::string text = normalise(joined);
     command.index = cmd_unknown;
     if (text.size() >= 2) {
@@ -160,7 +163,7 @@ bool CommandReader::parse(const std::string& joined, Command& command) {
                     command.argument.assign(1, '*');
                     return true;
                 }
-                error(command_error);
+                error(command_error());
                 return false;
             }
             command.argument = text.substr(blank + 1, text.size() - blank - 2);
