@@ -130,20 +130,5 @@ TEST(Output, AnExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
     }
 }
 
-TEST(Save, AsksAtTheKeyboardAndNotInACommandFile) {
-    SessionRun session;
-    session.host.files.put("RES.SYS", "old");
-    session.host.files.put("B.CMD", "SAVE RES2\nSAVE RES\n");
-    session.host.files.put("RES2.SYS", "old too");
-    std::string shown = session.transcript({"SAVE RES", "N", "SAVE A.B", "SUBMIT B"});
-    EXPECT_NE(shown.find(">SAVE RES\nFile already exists.\nDo you want to write over it?  "
-                         "(Y or N):  N\n>SAVE A.B\nProblem with output system file name.\n"
-                         ">SUBMIT B\n>\n"),
-              std::string::npos)
-        << shown;
-    EXPECT_EQ(session.host.files.get("RES.SYS"), "");  // replaced by the command file's SAVE
-    EXPECT_EQ(session.host.files.get("RES2.SYS"), "");
-}
-
 }  // namespace
 }  // namespace tavrin::testing

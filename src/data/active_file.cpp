@@ -1,5 +1,6 @@
 #include "data/active_file.h"
 
+#include "data/string_file.h"
 #include "output/output_unit.h"
 
 namespace tavrin {
@@ -19,6 +20,22 @@ void list_variables(Screen& screen, const std::vector<std::string>& names) {
     Items items;
     for (const std::string& name : names) append_chars(items, name);
     screen.write(list, items);
+}
+
+std::unique_ptr<SystemFileReader> open_pass(const ActiveFile& active, SystemFileHeader& header,
+                                            Screen& screen) {
+    static const Layout no_such_file("(' No such file.')");
+    auto file = active.files->open_read(active.file_name());
+    if (!file) {
+        screen.write(no_such_file);
+        return nullptr;
+    }
+    auto reader = std::make_unique<SystemFileReader>(std::move(file));
+    if (reader->read_header(header) != HeaderStatus::ok) {
+        write_damaged_file(screen);
+        return nullptr;
+    }
+    return reader;
 }
 
 UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files, Screen& screen) {
@@ -46,7 +63,7 @@ UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files,
             break;
     }
     // A file of another kind stays the active file; it is simply not listed.
-    active.reader = std::move(reader);
+    active.files = &files;
     active.name = std::string(name.substr(0, 80));
     active.header = std::move(header);
     if (active.header.kind != 1) {
@@ -62,9 +79,24 @@ void save_file(std::string_view name, bool command_file_active, SaveTarget& targ
                FileSystem& files, Screen& screen) {
     static const Layout problem("(' Problem with output system file name.')");
     std::string file_name = std::string(name) + ".SYS";
-    if (auto file = open_replacing(file_name, command_file_active, files, screen, problem)) {
-        target.file = std::move(file);
+    if (may_replace(file_name, command_file_active, files, screen, problem)) {
+        target.file_name = std::move(file_name);
     }
+}
+
+bool write_results_file(SaveTarget& target, FileSystem& files, Screen& screen,
+                        const std::vector<std::string>& names,
+                        const std::vector<const double*>& columns, int cases) {
+    static const Layout failed("(' The output system file could not be written.')");
+    const std::string file_name = std::move(target.file_name);
+    target.file_name.clear();
+    std::string bytes;
+    if (!write_system_file(std::make_unique<StringByteFile>(&bytes), names, columns, cases) ||
+        !files.replace(file_name, bytes)) {
+        screen.write(failed);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tavrin

@@ -22,9 +22,14 @@ bool parse_csv(std::string_view text, std::vector<CsvRecord>& records, std::stri
         return true;
     };
     while (at < size) {
-        if (skip_line_end()) continue;  // an empty line
         CsvRecord record;
         record.line = line;
+        if (skip_line_end()) {
+            record.fields.emplace_back();
+            record.empty_line = true;
+            records.push_back(std::move(record));
+            continue;
+        }
         for (;;) {
             std::string field;
             if (at < size && text[at] == '"') {

@@ -11,11 +11,14 @@ namespace tavrin {
 
 struct CsvRecord {
     std::vector<std::string> fields;
-    int line = 0;  // the line on which the record starts, from 1
+    int line = 0;             // the line on which the record starts, from 1
+    bool empty_line = false;  // a line with nothing on it: one empty field
 };
 
-// Splits a whole text into records. Line ends may be CR LF, LF or CR; empty
-// lines are skipped; a UTF-8 byte-order mark at the start is dropped. False,
+// Splits a whole text into records. Line ends may be CR LF, LF or CR; an
+// empty line is a record of one empty field, marked as such (in a file of
+// one column it is a value, elsewhere usually a stray line); a UTF-8
+// byte-order mark at the start is dropped. False,
 // with a one-line `error` that names the line, for a quote that is never
 // closed, text after a closing quote, or a quote inside an unquoted field.
 bool parse_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error);

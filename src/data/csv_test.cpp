@@ -10,6 +10,7 @@ namespace {
 struct Expected {
     int line;
     std::vector<std::string> fields;
+    bool empty_line = false;
 };
 
 TEST(Csv, SplitsRecordsAndFields) {
@@ -22,7 +23,9 @@ TEST(Csv, SplitsRecordsAndFields) {
         {"CR LF line ends", "a,b\r\n1,2\r\n", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
         {"CR line ends", "a,b\r1,2\r", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
         {"no line end at the end", "a\n1", {{1, {"a"}}, {2, {"1"}}}},
-        {"empty lines are skipped", "\na\n\r\n\n1\n\n", {{2, {"a"}}, {5, {"1"}}}},
+        {"empty lines are marked records of one empty field",
+         "\na\n\r\n1\n\n\"\"\n",
+         {{1, {""}, true}, {2, {"a"}}, {3, {""}, true}, {4, {"1"}}, {5, {""}, true}, {6, {""}}}},
         {"empty fields", ",,\n,", {{1, {"", "", ""}}, {2, {"", ""}}}},
         {"blanks belong to the field", " a , b \n", {{1, {" a ", " b "}}}},
         {"quoted comma, quote and line ends",
@@ -35,7 +38,7 @@ TEST(Csv, SplitsRecordsAndFields) {
          "a,b\n",
          {{1, {"a", "b"}}}},
         {"no text", "", {}},
-        {"only line ends", "\n\r\n\r", {}},
+        {"only line ends", "\n\r\n\r", {{1, {""}, true}, {2, {""}, true}, {3, {""}, true}}},
     };
     for (const auto& c : cases) {
         std::vector<CsvRecord> records;
@@ -45,6 +48,7 @@ TEST(Csv, SplitsRecordsAndFields) {
         for (std::size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].line, c.records[i].line) << c.what << ", record " << i;
             EXPECT_EQ(records[i].fields, c.records[i].fields) << c.what << ", record " << i;
+            EXPECT_EQ(records[i].empty_line, c.records[i].empty_line) << c.what << ", record " << i;
         }
     }
 }

@@ -9,8 +9,9 @@
 #include <memory>
 
 #include "data/csv.h"
-#include "data/host_files.h"
+#include "data/string_file.h"
 #include "data/system_file.h"
+#include "platform/host_files.h"
 
 namespace tavrin {
 
@@ -35,34 +36,6 @@ std::string_view trimmed(std::string_view s) {
 std::string quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
-
-// The system file as a byte file: read from a string, or written into one.
-class StringByteFile final : public ByteFile {
-public:
-    explicit StringByteFile(std::string_view bytes) : in_(bytes) {}
-    explicit StringByteFile(std::string& out) : out_(&out) {}
-    std::size_t read(void* data, std::size_t size) override {
-        const std::size_t n = std::min(size, in_.size() - pos_);
-        std::memcpy(data, in_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-    bool write(const void* data, std::size_t size) override {
-        if (out_ == nullptr) return false;
-        out_->append(static_cast<const char*>(data), size);
-        return true;
-    }
-    bool rewind() override {
-        pos_ = 0;
-        return out_ == nullptr;  // what was written stays written
-    }
-    bool flush() override { return true; }
-
-private:
-    std::string_view in_;
-    std::string* out_ = nullptr;
-    std::size_t pos_ = 0;
-};
 
 // A CSV cell as a number: an optional sign, digits with an optional decimal
 // point, and an optional exponent, with blanks around it. Nothing else
@@ -104,10 +77,12 @@ std::string cut_text(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
-std::string format_value(double v, int value_bytes) {
+// The value TAVRIN computes on (a 32-bit value widened to 64 bits) in the
+// fewest digits that read back to it, so that importing the export gives
+// the same numbers.
+std::string format_value(double v) {
     char buf[64];
-    const auto r = value_bytes == 4 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
-                                    : std::to_chars(buf, buf + sizeof buf, v);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
@@ -260,7 +235,9 @@ std::string read_cases(const std::vector<CsvRecord>& records, std::string_view i
                 const std::string number(trimmed(cell));
                 errno = 0;
                 c.values[j] = std::strtod(number.c_str(), nullptr);
-                if (errno == ERANGE && std::isinf(c.values[j])) {
+                // Too large a number would become infinite, too small a one
+                // zero: both are refused rather than stored as another value.
+                if (errno == ERANGE && (std::isinf(c.values[j]) || c.values[j] == 0.0)) {
                     return std::string(in) + ", line " + std::to_string(records[i].line) +
                            ", column " + std::to_string(j + 1) + ": " + number +
                            " is beyond the range of 64-bit reals";
@@ -280,8 +257,18 @@ std::string import_csv(std::string_view csv, std::string_view source, std::strin
     std::vector<CsvRecord> records;
     std::string error;
     if (!parse_csv(csv, records, error)) return in + ", " + error;
+    // Empty lines before the header row are no part of the table.
+    const auto header_row = std::find_if(records.begin(), records.end(),
+                                         [](const CsvRecord& r) { return !r.empty_line; });
+    records.erase(records.begin(), header_row);
     if (records.empty()) return in + " is empty: a header row of names is needed";
     const std::size_t width = records[0].fields.size();
+    // In a file of one column an empty line is a row whose one field is
+    // empty (a missing value); in a wider file it cannot be a row and is
+    // passed over.
+    if (width > 1) {
+        std::erase_if(records, [](const CsvRecord& r) { return r.empty_line; });
+    }
     if (width > static_cast<std::size_t>(max_variables)) {
         return in + " has " + std::to_string(width) +
                " columns; a system file holds at most 256 variables";
@@ -316,7 +303,7 @@ std::string import_csv(std::string_view csv, std::string_view source, std::strin
     options.comments.push_back("Made by tavrin-data from " +
                                std::string(source.substr(source.rfind('/') + 1)));
     system_file.clear();
-    SystemFileWriter writer(std::make_unique<StringByteFile>(system_file), names, options);
+    SystemFileWriter writer(std::make_unique<StringByteFile>(&system_file), names, options);
     for (const CaseValues& c : cases) writer.write_case(c);
     if (!writer.close()) return in + ": the system file could not be made";
     summary = ImportSummary{};
@@ -327,7 +314,8 @@ std::string import_csv(std::string_view csv, std::string_view source, std::strin
     return {};
 }
 
-std::string export_csv(std::string_view system_file, std::string_view source, std::string& csv) {
+std::string export_csv(std::string_view system_file, std::string_view source, std::string& csv,
+                       std::vector<std::string>& warnings) {
     SystemFileReader reader(std::make_unique<StringByteFile>(system_file));
     SystemFileHeader header;
     const HeaderStatus status = reader.read_header(header);
@@ -343,6 +331,7 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
     out += '\n';
     CaseValues c;
     int cases = 0;
+    std::vector<int> not_numbers(header.names.size(), 0);
     while (reader.read_case(header, c)) {
         ++cases;
         const std::size_t row = out.size();
@@ -350,8 +339,10 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
             if (j) out += ',';
             if (is_text_name(header.names[j])) {
                 out += csv_field(without_trailing_blanks(c.texts[j]));
+            } else if (!std::isfinite(c.values[j])) {
+                ++not_numbers[j];  // no number to write: left empty, a missing value
             } else if (c.values[j] != missing_value) {
-                out += format_value(c.values[j], header.value_bytes());
+                out += format_value(c.values[j]);
             }
         }
         // An empty line is no row to a CSV reader: a single empty field is
@@ -361,6 +352,14 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
     }
     if (reader.data_damaged()) {
         return std::string(source) + " is damaged after case " + std::to_string(cases);
+    }
+    warnings.clear();
+    for (std::size_t j = 0; j < header.names.size(); ++j) {
+        if (not_numbers[j] == 0) continue;
+        const int n = not_numbers[j];
+        warnings.push_back("variable " + short_name(header.names[j]) + " has " + std::to_string(n) +
+                           (n == 1 ? " value" : " values") + " that " + (n == 1 ? "is" : "are") +
+                           " not a number (NaN or infinite), written as missing");
     }
     csv = std::move(out);
     return {};
@@ -444,8 +443,10 @@ const char* const import_help =
     "characters. A text variable's name has no subscript.\n"
     "\n"
     "Fields are separated by commas; a field in double quotes may hold commas,\n"
-    "line ends and doubled quotes; empty lines are skipped. Every row has as many\n"
-    "fields as the header.\n"
+    "line ends and doubled quotes. Every row has as many fields as the header.\n"
+    "Empty lines are passed over, except in a file of one column, where an empty\n"
+    "line after the header is a case with a missing value. A number too large or\n"
+    "too small (such as 1e400 or 1e-400) for a 64-bit real is refused.\n"
     "\n"
     "OUT.SYS must end in .SYS; it is replaced only when the whole file has been\n"
     "written.\n";
@@ -456,8 +457,11 @@ const char* const export_help =
     "Writes the cases of a system file as CSV, to OUT.csv or, without it (or\n"
     "with -), to standard output: a header row of names (a text variable's with\n"
     "its \"$\"), then one row per case. Missing values are empty fields; numbers\n"
-    "are written with as few digits as read back to the same value; texts lose\n"
-    "their trailing blanks. A damaged file gives no output at all.\n";
+    "are written with as few digits as read back to the value TAVRIN computes on\n"
+    "(a 32-bit value as its 64-bit widening, so that import gives the same\n"
+    "numbers); texts lose their trailing blanks. A value that is not a number\n"
+    "(NaN or infinite) is written as missing, with a warning on standard error\n"
+    "naming the variable. A damaged file gives no output at all.\n";
 
 const char* const info_help =
     "tavrin-data info IN.SYS\n"
@@ -546,8 +550,11 @@ int run_data_tool(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (!read_host_file(in, input, error)) return fail(err, error);
     std::string text;
-    error = command == "info" ? describe_system_file(input, in, text) : export_csv(input, in, text);
+    std::vector<std::string> warnings;
+    error = command == "info" ? describe_system_file(input, in, text)
+                              : export_csv(input, in, text, warnings);
     if (!error.empty()) return fail(err, error);
+    for (const std::string& warning : warnings) err << "tavrin-data: warning: " << warning << "\n";
     if (command == "export" && files == 2 && args[2] != "-") {
         if (!replace_host_file(args[2], text, error)) return fail(err, error);
         return 0;

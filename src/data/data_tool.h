@@ -44,9 +44,13 @@ std::string import_csv(std::string_view csv, std::string_view source, std::strin
                        ImportSummary& summary);
 
 // The cases of a system file as CSV text with a header row: missing values
-// as empty fields, texts without their trailing blanks. Returns "" on
-// success, else a one-line reason; a file damaged anywhere gives no text.
-std::string export_csv(std::string_view system_file, std::string_view source, std::string& csv);
+// as empty fields, texts without their trailing blanks, numbers as the
+// 64-bit values TAVRIN reads. Values that are no numbers (NaN, infinite)
+// become empty fields, and `warnings` gets one line for each variable that
+// had some. Returns "" on success, else a one-line reason; a file damaged
+// anywhere gives no text.
+std::string export_csv(std::string_view system_file, std::string_view source, std::string& csv,
+                       std::vector<std::string>& warnings);
 
 // What `info` shows of a system file. Returns "" on success, else a
 // one-line reason.

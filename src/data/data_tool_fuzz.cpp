@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(!reader.data_damaged() && cases == summary.cases);
 
     std::string exported;
-    CHECK(export_csv(first, "F.SYS", exported).empty());
+    std::vector<std::string> warnings;
+    CHECK(export_csv(first, "F.SYS", exported, warnings).empty());
+    CHECK(warnings.empty());  // import makes no value that is not a number
     std::string second;
     ImportSummary again;
     CHECK(import_csv(exported, "in.csv", second, again).empty());

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 
+#include "data/string_file.h"
+#include "data/system_file.h"
 #include "sysfile_harness.h"
 
 namespace tavrin {
@@ -153,14 +157,61 @@ TEST(DataToolExport, RoundTripsThroughASystemFile) {
          "T$\n\"  a\"\nb\n"},
         {"the missing-value code itself", "M\n-1e36\n-1.0E+36\n1\n", "M\n\"\"\n\"\"\n1\n"},
         {"one column of empty texts", "T$\n\"\"\n\"\"\n", ""},
+        {"one column: an empty line is a missing value", "\n\nX\n1\n\n3\n\n",
+         "X\n1\n\"\"\n3\n\"\"\n"},
     };
     for (const auto& c : cases) {
         std::string bytes;
         ImportSummary summary;
         ASSERT_EQ(import_csv(c.csv, "in.csv", bytes, summary), "") << c.what;
         std::string csv;
-        ASSERT_EQ(export_csv(bytes, "OUT.SYS", csv), "") << c.what;
+        std::vector<std::string> warnings;
+        ASSERT_EQ(export_csv(bytes, "OUT.SYS", csv, warnings), "") << c.what;
         EXPECT_EQ(csv, c.exported.empty() ? c.csv : c.exported) << c.what;
+        EXPECT_TRUE(warnings.empty()) << c.what;
+    }
+}
+
+// Export then import gives the numbers TAVRIN computes on: 32-bit values as
+// their 64-bit widening, and values that are no numbers as missing values,
+// with a warning for each variable that had some.
+TEST(DataToolExport, ImportOfTheExportReadsTheSameNumbers) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> rows = {
+        {0.1, 1.0 / 3.0, nan}, {-1.0e36, 3.0e38, -inf}, {1.0e-30, nan, inf}, {-2.5, 7.0, 1.0}};
+    const std::vector<std::string> names = {"       A    ", "       B    ", "       C    "};
+    for (int value_bytes : {4, 8}) {
+        std::string original;
+        SystemFileWriter writer(std::make_unique<StringByteFile>(&original), names,
+                                {value_bytes, {}});
+        for (const auto& row : rows) writer.write_case({row, {}});
+        ASSERT_TRUE(writer.close());
+        std::string csv, again;
+        std::vector<std::string> warnings;
+        ASSERT_EQ(export_csv(original, "IN.SYS", csv, warnings), "");
+        EXPECT_EQ(warnings, (std::vector<std::string>{
+                                "variable B has 1 value that is not a number (NaN or infinite), "
+                                "written as missing",
+                                "variable C has 3 values that are not a number (NaN or infinite), "
+                                "written as missing"}))
+            << value_bytes;
+        ImportSummary summary;
+        ASSERT_EQ(import_csv(csv, "in.csv", again, summary), "") << csv;
+        SystemFileReader before(std::make_unique<StringByteFile>(original));
+        SystemFileReader after(std::make_unique<StringByteFile>(again));
+        SystemFileHeader hb, ha;
+        ASSERT_EQ(before.read_header(hb), HeaderStatus::ok);
+        ASSERT_EQ(after.read_header(ha), HeaderStatus::ok);
+        CaseValues b, a;
+        while (before.read_case(hb, b)) {
+            ASSERT_TRUE(after.read_case(ha, a));
+            for (std::size_t j = 0; j < names.size(); ++j) {
+                const double want = std::isfinite(b.values[j]) ? b.values[j] : missing_value;
+                EXPECT_EQ(a.values[j], want) << value_bytes << " bytes, " << csv;
+            }
+        }
+        EXPECT_FALSE(after.read_case(ha, a));
     }
 }
 
@@ -282,6 +333,8 @@ TEST(DataToolCommandLine, BadCsvLeavesNoFile) {
          ", column 1 (\"X(1)$\") is a text column, and a text variable's name has no subscript"},
         {"number out of range", "A\n1\n1e999\n",
          ", line 3, column 1: 1e999 is beyond the range of 64-bit reals"},
+        {"number that would be zero", "A\n1\n-1e-400\n",
+         ", line 3, column 1: -1e-400 is beyond the range of 64-bit reals"},
     };
     for (const auto& c : cases) {
         ScratchDir dir;

@@ -54,20 +54,21 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
     }
     // Every pass reads the file as it now stands on disk.
     SystemFileHeader header;
-    bool usable = active.reader->read_header(header) == HeaderStatus::ok;
+    std::unique_ptr<SystemFileReader> reader = open_pass(active, header, screen);
+    if (!reader) return false;
+    // The names were found in the header USE read; a file rewritten since
+    // with other variables in those places cannot be read for them.
     for (int p : positions) {
-        if (!usable) break;
-        usable = p < header.variables && header.names[static_cast<std::size_t>(p)] ==
-                                             active.header.names[static_cast<std::size_t>(p)];
-    }
-    if (!usable) {
-        write_damaged_file(screen);
-        return false;
+        if (p >= header.variables || header.names[static_cast<std::size_t>(p)] !=
+                                         active.header.names[static_cast<std::size_t>(p)]) {
+            write_damaged_file(screen);
+            return false;
+        }
     }
     const int capacity = work.capacity();
     const auto k = positions.size();
     CaseValues values;
-    while (active.reader->read_case(header, values)) {
+    while (reader->read_case(header, values)) {
         bool keep = true;
         if (rule != MissingRule::keep) {
             for (int p : positions) {

@@ -70,25 +70,24 @@ void route_output(std::string_view argument, bool command_file_active, OutputUni
         }
         return;
     }
-    if (auto file = open_replacing(std::string(argument) + ".DAT", command_file_active, files,
-                                   screen, problem)) {
-        unit.use_file(std::move(file));
+    const std::string name = std::string(argument) + ".DAT";
+    if (!may_replace(name, command_file_active, files, screen, problem)) return;
+    auto file = files.open_write(name);
+    if (!file) {
+        screen.write(problem);
+        return;
     }
+    unit.use_file(std::move(file));
 }
 
-std::unique_ptr<ByteFile> open_replacing(const std::string& name, bool command_file_active,
-                                         FileSystem& files, Screen& screen, const Layout& problem) {
+bool may_replace(const std::string& name, bool command_file_active, FileSystem& files,
+                 Screen& screen, const Layout& problem) {
     Existence existence = files.exists(name);
     if (existence == Existence::invalid_name) {
         screen.write(problem);
-        return nullptr;
+        return false;
     }
-    if (existence == Existence::present && !command_file_active && !ask_overwrite(screen)) {
-        return nullptr;
-    }
-    auto file = files.open_write(name);
-    if (!file) screen.write(problem);
-    return file;
+    return existence == Existence::absent || command_file_active || ask_overwrite(screen);
 }
 
 }  // namespace tavrin

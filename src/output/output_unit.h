@@ -45,11 +45,11 @@ void route_output(std::string_view argument, bool command_file_active, OutputUni
 // until the answer starts with Y or N. True for Y; false for N and at end of input.
 bool ask_overwrite(Screen& screen);
 
-// Opens a new output file as OUTPUT and SAVE do: a name the host cannot take
-// writes `problem`; an existing file is replaced only after a Y at the
-// keyboard, and without asking while a command file runs. Null when the file
-// was not opened (after an N, silently).
-std::unique_ptr<ByteFile> open_replacing(const std::string& name, bool command_file_active,
-                                         FileSystem& files, Screen& screen, const Layout& problem);
+// The checks of OUTPUT and SAVE before a new file may take a name: a name
+// the host cannot take writes `problem`; an existing file may be replaced
+// only after a Y at the keyboard, and without asking while a command file
+// runs. False when the file must not be written (after an N, silently).
+bool may_replace(const std::string& name, bool command_file_active, FileSystem& files,
+                 Screen& screen, const Layout& problem);
 
 }  // namespace tavrin

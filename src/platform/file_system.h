@@ -42,6 +42,10 @@ public:
     virtual std::unique_ptr<ByteFile> open_read(std::string_view name) = 0;
     // Creates the file, or replaces an existing one; null on failure.
     virtual std::unique_ptr<ByteFile> open_write(std::string_view name) = 0;
+    // Creates or replaces the file in one step: the bytes go to a temporary
+    // file in the same folder, renamed over the file when complete. False
+    // when that failed; an existing file is then as it was.
+    virtual bool replace(std::string_view name, std::string_view bytes) = 0;
     // The printer; null when the host has none.
     virtual std::unique_ptr<TextSink> open_printer() = 0;
 };

@@ -75,6 +75,12 @@ std::unique_ptr<ByteFile> MemoryFileSystem::open_write(std::string_view name) {
     return std::make_unique<MemoryByteFile>(bytes);
 }
 
+bool MemoryFileSystem::replace(std::string_view name, std::string_view bytes) {
+    if (!is_valid_file_name(name) || refuse_replace_) return false;
+    put(std::string(name), std::string(bytes));
+    return true;
+}
+
 std::unique_ptr<TextSink> MemoryFileSystem::open_printer() {
     if (!has_printer_) return nullptr;
     return std::make_unique<MemoryPrinter>(printed_);
@@ -82,6 +88,19 @@ std::unique_ptr<TextSink> MemoryFileSystem::open_printer() {
 
 void MemoryFileSystem::put(const std::string& name, std::string bytes) {
     files_[key(name)] = std::make_shared<std::string>(std::move(bytes));
+}
+
+void MemoryFileSystem::rewrite(const std::string& name, std::string bytes) {
+    auto it = files_.find(key(name));
+    if (it == files_.end()) {
+        put(name, std::move(bytes));
+    } else {
+        *it->second = std::move(bytes);
+    }
+}
+
+void MemoryFileSystem::remove(const std::string& name) {
+    files_.erase(key(name));
 }
 
 std::string MemoryFileSystem::get(const std::string& name) const {

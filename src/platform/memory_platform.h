@@ -59,9 +59,17 @@ public:
     Existence exists(std::string_view name) override;
     std::unique_ptr<ByteFile> open_read(std::string_view name) override;
     std::unique_ptr<ByteFile> open_write(std::string_view name) override;
+    bool replace(std::string_view name, std::string_view bytes) override;
     std::unique_ptr<TextSink> open_printer() override;
 
+    // A new file, or a file replaced by rename: readers that opened the old
+    // one keep its bytes.
     void put(const std::string& name, std::string bytes);
+    // New bytes written into the existing file, as an editor that saves in place.
+    void rewrite(const std::string& name, std::string bytes);
+    void remove(const std::string& name);
+    // While set, replace() fails as on a full disk.
+    void set_refuse_replace(bool yes) { refuse_replace_ = yes; }
     // The bytes of a file; empty when there is none.
     std::string get(const std::string& name) const;
     bool has(const std::string& name) const;
@@ -74,6 +82,7 @@ private:
     std::map<std::string, std::shared_ptr<std::string>> files_;
     std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();
     bool has_printer_ = false;
+    bool refuse_replace_ = false;
 };
 
 // A whole host in memory.

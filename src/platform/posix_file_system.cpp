@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/posix_platform.h"
 
 namespace tavrin {
@@ -162,6 +163,14 @@ public:
         std::FILE* f = std::fopen(path.c_str(), "wbe");
         if (f == nullptr) return nullptr;
         return std::make_unique<PosixByteFile>(f);
+    }
+
+    bool replace(std::string_view name, std::string_view bytes) override {
+        if (!is_valid_file_name(name)) return false;
+        std::string path = host_path(name);
+        if (is_directory(path)) return false;
+        std::string error;
+        return replace_host_file(path, bytes, error);
     }
 
     std::unique_ptr<TextSink> open_printer() override {

@@ -1,4 +1,4 @@
-#include "data/host_files.h"
+#include "platform/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
