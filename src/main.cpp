@@ -1,13 +1,69 @@
 // TAVRIN: an interactive, command-driven program for specialised
-// statistical techniques. This file puts the session on the real host.
+// statistical techniques. This file reads the command line and puts the
+// session on the real host.
 #include <csignal>
+#include <iostream>
+#include <string>
+#include <string_view>
 
 #include "platform/host_display.h"
 #include "platform/posix_platform.h"
 #include "session/session.h"
 
-int main() {
+namespace {
+
+const char* const usage =
+    "Usage: tavrin [FILE]\n"
+    "Runs TAVRIN, the command-driven statistics program, at its prompt; with\n"
+    "FILE, runs the commands in FILE as SUBMIT does and then ends.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the session ends with QUIT or the end of its input, or\n"
+    "FILE has run to its end; 1 when FILE stopped at an error, named a variable\n"
+    "the active file does not have, or cannot be read; 2 for a wrong command\n"
+    "line. See tavrin(1).\n";
+
+int usage_error(const std::string& message) {
+    std::cerr << "tavrin: " << message << "\n" << usage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     using namespace tavrin;
+    std::string file;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && (arg == "-h" || arg == "--help")) {
+            std::cout << usage;
+            return 0;
+        } else if (!options_done && (arg == "-V" || arg == "--version")) {
+            std::cout << "tavrin " TAVRIN_VERSION "\n";
+            return 0;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            return usage_error("unknown option '" + std::string(arg) + "'");
+        } else if (!file.empty()) {
+            return usage_error("one command file at most");
+        } else {
+            file = arg;
+            if (file.empty()) return usage_error("an empty file name");
+        }
+    }
+    std::unique_ptr<ByteFile> commands;
+    if (!file.empty()) {
+        std::string error;
+        commands = open_host_path(file, error);
+        if (!commands) {
+            std::cerr << "tavrin: cannot read " << file << ": " << error << "\n";
+            return 1;
+        }
+    }
     // A printer command that goes away must not take the session with it.
     std::signal(SIGPIPE, SIG_IGN);
     auto console = make_posix_console();
@@ -15,5 +71,5 @@ int main() {
     auto clock = make_system_clock();
     auto display = make_host_display();
     Platform host{*console, *files, *clock, *display};
-    return run_session(host);
+    return run_session(host, std::move(commands));
 }

@@ -60,8 +60,19 @@ std::string shell_quote(const std::string& s) {
 
 }  // namespace
 
+std::string conformance_suite() {
+    const char* set = std::getenv("TAVRIN_CONFORMANCE_DIR");
+    const std::filesystem::path dir =
+        set != nullptr && *set != '\0' ? set : TAVRIN_SOURCE_DIR "/../shared/conformance";
+    std::error_code ignored;
+    if (!std::filesystem::exists(dir / "sysfile.py", ignored)) return {};
+    return std::filesystem::weakly_canonical(dir, ignored).string();
+}
+
 std::string conformance_reader_disagreement(const std::string& path,
                                             const ExpectedSystemFile& expected) {
+    const std::string suite = conformance_suite();
+    if (suite.empty()) return {};
     std::string json = "{\"names\": " + json_strings(expected.names) +
                        ", \"value_bytes\": " + std::to_string(expected.value_bytes);
     if (expected.comments) json += ", \"comments\": " + json_strings(*expected.comments);
@@ -78,10 +89,9 @@ std::string conformance_reader_disagreement(const std::string& path,
     if (fd < 0) return "cannot make a scratch file";
     close(fd);
     write_file(json_path, json);
-    const std::string command = "python3 " +
-                                shell_quote(TAVRIN_SOURCE_DIR "/tests/sysfile_compare.py") + " " +
-                                shell_quote(TAVRIN_CONFORMANCE_DIR) + " " + shell_quote(path) +
-                                " " + shell_quote(json_path) + " 2>&1";
+    const std::string command =
+        "python3 " + shell_quote(TAVRIN_SOURCE_DIR "/tests/sysfile_compare.py") + " " +
+        shell_quote(suite) + " " + shell_quote(path) + " " + shell_quote(json_path) + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return "cannot run python3";
     std::string said;

@@ -21,8 +21,21 @@ struct ExpectedSystemFile {
     std::optional<std::vector<std::string>> comments = std::nullopt;  // without trailing blanks
 };
 
+// The shared conformance suite beside this clone (../shared/conformance, or
+// where TAVRIN_CONFORMANCE_DIR points), or "" when there is none: a user's
+// clone stands alone.
+std::string conformance_suite();
+
+// Skips the test when the clone has no conformance suite beside it.
+#define TAVRIN_NEEDS_CONFORMANCE_SUITE()                                 \
+    if (::tavrin::testing::conformance_suite().empty())                  \
+    GTEST_SKIP() << "needs the shared conformance suite, looked for at " \
+                 << TAVRIN_SOURCE_DIR "/../shared/conformance"
+
 // Empty when the suite's reader takes `path` as a well-formed system file
-// holding exactly `expected`; otherwise what it found.
+// holding exactly `expected`; otherwise what it found. Without the suite
+// (a clone standing alone) there is no independent reader: empty, and the
+// check is not made; tests that are only this check skip instead.
 std::string conformance_reader_disagreement(const std::string& path,
                                             const ExpectedSystemFile& expected);
 

@@ -86,6 +86,7 @@ std::string comments_line(const std::string& csv_name) {
 
 // What import makes, as the conformance suite's own reader sees it.
 TEST(DataToolImport, FilesReadBackByTheConformanceReader) {
+    TAVRIN_NEEDS_CONFORMANCE_SUITE();
     const std::string s = "\xC3\xA9";  // a two-byte UTF-8 character
     const struct {
         const char* what;
@@ -215,19 +216,19 @@ TEST(DataToolExport, ImportOfTheExportReadsTheSameNumbers) {
     }
 }
 
-// The conformance suite's iris file: five numeric variables, 150 cases.
+// The example iris file: four numeric variables and the species as text.
 TEST(DataToolInfo, DescribesTheIrisFile) {
-    const std::string iris = testing::read_file(TAVRIN_CONFORMANCE_DIR "/data/IRIS.SYS");
+    const std::string iris = testing::read_file(TAVRIN_SOURCE_DIR "/examples/IRIS.SYS");
     std::string text;
     ASSERT_EQ(describe_system_file(iris, "IRIS.SYS", text), "");
     EXPECT_EQ(text,
               "File:       IRIS.SYS\n"
-              "Variables:  5 (5 numeric, 0 text)\n"
+              "Variables:  5 (4 numeric, 1 text)\n"
               "File kind:  1 (rectangular data)\n"
               "Values:     64-bit reals (value type 2)\n"
-              "Comments:   1 record\n"
+              "Comments:   2 records\n"
               "Cases:      150\n"
-              "Names:      SPECIES SEPALLEN SEPALWID PETALLEN PETALWID\n");
+              "Names:      SEPALLEN SEPALWID PETALLEN PETALWID SPECIES$\n");
 }
 
 // Files made here from the format's rules: other kinds, widths and names.

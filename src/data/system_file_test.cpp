@@ -497,8 +497,10 @@ TEST(SystemFileWriter, ConformanceReaderReadsWhatIsWritten) {
 // numeric variables, 64-bit values, one comment record. What this reader
 // finds must be what the suite's reader finds.
 TEST(SystemFileReader, ReadsTheConformanceIrisFile) {
+    TAVRIN_NEEDS_CONFORMANCE_SUITE();
+    const std::string iris = testing::conformance_suite() + "/data/IRIS.SYS";
     MemoryFileSystem files;
-    files.put("IRIS.SYS", testing::read_file(TAVRIN_CONFORMANCE_DIR "/data/IRIS.SYS"));
+    files.put("IRIS.SYS", testing::read_file(iris));
     Read r = read_all(files.get("IRIS.SYS"));
     ASSERT_EQ(r.status, HeaderStatus::ok);
     EXPECT_EQ(r.header.variables, 5);
@@ -518,9 +520,7 @@ TEST(SystemFileReader, ReadsTheConformanceIrisFile) {
                                      8,
                                      std::vector<std::string>{Bytes(72, '$')}};
     for (const CaseValues& c : r.cases) want.rows.emplace_back(c.values.begin(), c.values.end());
-    EXPECT_EQ(
-        testing::conformance_reader_disagreement(TAVRIN_CONFORMANCE_DIR "/data/IRIS.SYS", want),
-        "");
+    EXPECT_EQ(testing::conformance_reader_disagreement(iris, want), "");
 }
 
 }  // namespace

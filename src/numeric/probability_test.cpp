@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "sysfile_harness.h"
+
 namespace tavrin {
 namespace {
 
@@ -16,7 +18,7 @@ using nlohmann::json;
 
 const json& reference() {
     static const json data = [] {
-        const std::string path = std::string(TAVRIN_CONFORMANCE_DIR) + "/data/probability.json";
+        const std::string path = testing::conformance_suite() + "/data/probability.json";
         std::ifstream in(path);
         if (!in) {
             ADD_FAILURE() << "cannot read " << path;
@@ -69,6 +71,7 @@ const ReferenceFunction reference_functions[] = {
 
 // Every reference case within the tolerance recorded beside it.
 TEST(ProbabilityTest, MatchesReferenceValues) {
+    TAVRIN_NEEDS_CONFORMANCE_SUITE();
     const json& functions = reference().value("functions", json::object());
     for (const ReferenceFunction& function : reference_functions) {
         SCOPED_TRACE(function.name);
@@ -195,7 +198,7 @@ TEST(ProbabilityTest, DegreesOfFreedomOfTheWorkAreaNeverReachTheLimits) {
     const double degrees[] = {0.3, 1.0, 2.0, 3.5, 10.0, 57.0, 400.0, 2999.5, 8400.0};
     for (double d1 : degrees) {
         for (double d2 : degrees) {
-            SCOPED_TRACE(testing::Message() << "d1 " << d1 << " d2 " << d2);
+            SCOPED_TRACE(::testing::Message() << "d1 " << d1 << " d2 " << d2);
             double previous = 1.0;
             for (double f : {1E-6, 0.01, 0.5, 1.0, 3.84, 10.0, 1000.0, 1E8}) {
                 double p = -1.0;

@@ -8,6 +8,7 @@ void Screen::write(const Composition& lines) {
 
 bool Screen::read_line(std::string& line, bool command) {
     bool got = console_.read_line(line, control_.current_line(), command);
+    last_read_interrupted_ = console_.take_interrupt();
     if (!got) {
         console_.write("\n");
     } else if (!console_.is_terminal()) {

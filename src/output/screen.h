@@ -19,8 +19,13 @@ public:
 
     // Reads one line from the keyboard (standard input). When no one types
     // at a terminal the line is written after the prompt, so that a piped
-    // session's screen reads like a typed one. False at end of input.
+    // session's screen reads like a typed one. False at end of input. A read
+    // that Ctrl-C ends gives an empty line, the answer it stands for.
     bool read_line(std::string& line, bool command = false);
+    // Whether Ctrl-C ended the last read.
+    bool last_read_interrupted() const { return last_read_interrupted_; }
+    // Whether Ctrl-C was pressed since the last read or the last call.
+    bool take_interrupt() { return console_.take_interrupt(); }
 
     // The Press Enter pause: the prompt layout, then one line read and ignored.
     void pause(const Layout& prompt);
@@ -31,6 +36,7 @@ public:
 private:
     Console& console_;
     CarriageControl control_;
+    bool last_read_interrupted_ = false;
 };
 
 }  // namespace tavrin

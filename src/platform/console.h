@@ -23,6 +23,10 @@ public:
 
     // True when a person types at a terminal that echoes the input.
     virtual bool is_terminal() const = 0;
+
+    // True once for a Ctrl-C pressed since the last call. A read that Ctrl-C
+    // interrupts returns an empty line; the interrupt stays to be taken.
+    virtual bool take_interrupt() { return false; }
 };
 
 }  // namespace tavrin

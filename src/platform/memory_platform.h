@@ -28,20 +28,35 @@ public:
         if (input_.empty()) return false;
         line = input_.front();
         input_.pop_front();
+        if (line == interrupt_mark) {
+            line.clear();
+            interrupt_ = true;
+        }
         return true;
     }
     bool is_terminal() const override { return false; }
+    bool take_interrupt() override {
+        const bool was = interrupt_;
+        interrupt_ = false;
+        return was;
+    }
 
     void add_input(std::string line) { input_.push_back(std::move(line)); }
+    // Ctrl-C pressed while the read that takes this place waits.
+    void add_interrupted_read() { input_.push_back(interrupt_mark); }
+    // Ctrl-C pressed now, between reads.
+    void interrupt() { interrupt_ = true; }
     const std::string& screen() const { return screen_; }
     void clear_screen() { screen_.clear(); }
     // How many lines were asked for, end of input included.
     int reads() const { return reads_; }
 
 private:
+    static constexpr const char* interrupt_mark = "\x03";
     std::deque<std::string> input_;
     std::string screen_;
     int reads_ = 0;
+    bool interrupt_ = false;
 };
 
 class FixedClock final : public Clock {

@@ -1,3 +1,6 @@
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,11 +17,77 @@
 namespace tavrin {
 namespace {
 
+// Set by Ctrl-C (SIGINT). A signal handler can reach nothing else, so this
+// one flag lives outside the session.
+volatile sig_atomic_t interrupt_pending = 0;
+
+extern "C" void note_interrupt(int) {
+    interrupt_pending = 1;
+}
+
+// Ctrl-C never ends the session: it is noted, and the reads below give way
+// to it. SA_RESTART keeps every other system call (writes above all) from
+// failing on it; poll is never restarted, so a waiting read still wakes.
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+constexpr int end_of_input = -1;
+constexpr int interrupted = -2;
+
+// One byte of standard input, unbuffered; end_of_input at its end or on an
+// error, interrupted when Ctrl-C was pressed while waiting (or before).
+// SIGINT is held back between the look at the flag and the wait, so that a
+// Ctrl-C in between cannot be missed until the next key.
+int read_byte() {
+    sigset_t hold, unheld;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGINT);
+    for (;;) {
+        sigprocmask(SIG_BLOCK, &hold, &unheld);
+        if (interrupt_pending) {
+            sigprocmask(SIG_SETMASK, &unheld, nullptr);
+            return interrupted;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ppoll(&input, 1, nullptr, &unheld);
+        const int poll_error = errno;
+        sigprocmask(SIG_SETMASK, &unheld, nullptr);
+        if (ready < 0) {
+            if (poll_error == EINTR) continue;
+            return end_of_input;
+        }
+        unsigned char byte = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got == 1) return byte;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return end_of_input;
+    }
+}
+
+// readline's source of keys. Ctrl-C empties the line being edited and ends
+// it, as a shell does; the console then reports the read as interrupted.
+extern "C" int interruptible_getc(FILE*) {
+    const int c = read_byte();
+    if (c == interrupted) {
+        rl_replace_line("", 0);
+        return '\n';
+    }
+    return c == end_of_input ? EOF : c;
+}
+
 class PosixConsole final : public Console {
 public:
     PosixConsole() : terminal_(isatty(STDIN_FILENO) != 0) {
+        catch_interrupts();
         if (terminal_) {
             rl_readline_name = "tavrin";
+            rl_catch_signals = 0;  // Ctrl-C is ours (above), not readline's
+            rl_getc_function = interruptible_getc;
             rl_bind_key('\t', rl_insert);  // no file-name completion at the prompt
             using_history();
         }
@@ -36,6 +105,12 @@ public:
 
     bool is_terminal() const override { return terminal_; }
 
+    bool take_interrupt() override {
+        const bool was = interrupt_pending != 0;
+        interrupt_pending = 0;
+        return was;
+    }
+
 private:
     // The prompt is already on the screen; readline is told so that it can
     // redraw the line correctly while the user edits.
@@ -51,17 +126,23 @@ private:
         return true;
     }
 
+    // A line without its line end. Ctrl-C ends the wait with what has been
+    // read so far dropped: an empty answer (the interrupt stays noted).
     static bool read_plain(std::string& line) {
-        char* buffer = nullptr;
-        std::size_t capacity = 0;
-        ssize_t got = getline(&buffer, &capacity, stdin);
-        if (got < 0) {
-            std::free(buffer);
-            return false;
+        line.clear();
+        for (;;) {
+            const int c = read_byte();
+            if (c == interrupted) {
+                line.clear();
+                return true;
+            }
+            if (c == end_of_input) {
+                if (line.empty()) return false;
+                break;
+            }
+            if (c == '\n') break;
+            line += static_cast<char>(c);
         }
-        line.assign(buffer, static_cast<std::size_t>(got));
-        std::free(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }

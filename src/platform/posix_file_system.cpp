@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,8 @@ public:
             return nullptr;
         }
         if (child == 0) {
+            // Ctrl-C at TAVRIN's prompt must not cut a report short at the printer.
+            signal(SIGINT, SIG_IGN);
             dup2(fds[0], STDIN_FILENO);
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) {
@@ -207,6 +211,27 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<ByteFile> open_host_path(const std::string& path, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (f == nullptr) {
+        error = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixByteFile>(f);
+}
 
 std::unique_ptr<FileSystem> make_posix_file_system() {
     return std::make_unique<PosixFileSystem>();

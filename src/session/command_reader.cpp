@@ -77,6 +77,7 @@ std::string variable_token(std::string_view name) {
 
 void CommandReader::error(const Layout& layout, const Items& items) {
     screen_.write(layout, items);
+    if (command_file_) stopped_a_file_ = true;
     command_file_.reset();
 }
 
@@ -85,8 +86,19 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
     joined.clear();
     bool overflow = false;
     bool prompted = false;
+    static const Layout file_interrupted("(' Command file interrupted.')");
     for (;;) {
+        if (!command_file_ && file_only_) return Joined::end_of_input;
+        if (command_file_ && screen_.take_interrupt()) {
+            // Ctrl-C while a command file runs stops the file.
+            error(file_interrupted);
+            joined.clear();
+            overflow = false;
+            prompted = false;
+            continue;
+        }
         if (!command_file_ && !prompted) {
+            screen_.take_interrupt();  // a Ctrl-C during the last command is spent
             screen_.write(prompt);
             prompted = true;
         }
@@ -95,6 +107,14 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
         if (!got) {
             if (!command_file_) return Joined::end_of_input;
             command_file_.reset();
+            joined.clear();
+            overflow = false;
+            prompted = false;
+            continue;
+        }
+        if (!command_file_ && screen_.last_read_interrupted()) {
+            // Ctrl-C at the prompt drops what has been typed, continuation
+            // lines included, and prompts again.
             joined.clear();
             overflow = false;
             prompted = false;

@@ -30,12 +30,17 @@ std::string variable_token(std::string_view name);
 class CommandReader {
 public:
     // `command_file` is the command input unit when it holds a file; the
-    // reader ends it on end of file and on every error it reports.
-    CommandReader(Screen& screen, std::unique_ptr<CommandFile>& command_file)
-        : screen_(screen), command_file_(command_file) {}
+    // reader ends it on end of file, on every error it reports and on
+    // Ctrl-C. With `file_only` (a command file run from the command line)
+    // the keyboard is never read for commands: input ends with the file.
+    CommandReader(Screen& screen, std::unique_ptr<CommandFile>& command_file,
+                  bool file_only = false)
+        : screen_(screen), command_file_(command_file), file_only_(file_only) {}
 
-    // The next accepted command; nothing when the keyboard input has ended.
+    // The next accepted command; nothing when the input has ended.
     std::optional<Command> read();
+    // Whether a command file was ended by an error the reader reported.
+    bool stopped_a_file() const { return stopped_a_file_; }
 
 private:
     enum class Joined { complete, overflow, end_of_input };
@@ -46,6 +51,8 @@ private:
 
     Screen& screen_;
     std::unique_ptr<CommandFile>& command_file_;
+    bool file_only_;
+    bool stopped_a_file_ = false;
 };
 
 }  // namespace tavrin

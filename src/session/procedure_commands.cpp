@@ -21,6 +21,15 @@ std::vector<std::string> variable_words(const Command& c) {
     return {c.tokens.begin() + 1, c.tokens.end()};
 }
 
+// The command's names found in the active file. An unknown name has its
+// message written; it does not end a command file, but counts as an error
+// of one run from the command line.
+bool resolve(Session& s, const Command& c, std::vector<int>& positions) {
+    if (resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) return true;
+    if (s.command_file_active()) s.command_file_failed = true;
+    return false;
+}
+
 struct ListRule {
     int min_words;
     int max_words;
@@ -35,7 +44,7 @@ std::optional<Outcome> check_list(Session& s, const Command& c, const ListRule& 
                                   std::vector<int>& positions) {
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < rule.min_words || c.words > rule.max_words) return command_line_error(s);
-    if (!resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) {
+    if (!resolve(s, c, positions)) {
         return rule.keep_flag_on_unknown_name ? Outcome::keep_flag : Outcome::clear_flag;
     }
     int variables = c.words - 1;
@@ -58,7 +67,7 @@ std::optional<Outcome> select_variables(Session& s, const Command& c, std::vecto
         if (!all_numeric_variables(s.active_file.header, s.screen, positions)) {
             return Outcome::error;
         }
-    } else if (!resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) {
+    } else if (!resolve(s, c, positions)) {
         return Outcome::clear_flag;
     }
     return std::nullopt;
@@ -167,7 +176,7 @@ Outcome run_ace(Session& s, const Command& c) {
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < 3) return command_line_error(s);
     std::vector<int> positions;
-    if (!resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) {
+    if (!resolve(s, c, positions)) {
         return Outcome::keep_flag;
     }
     if (c.words - 2 > Session::max_ace_independents) {

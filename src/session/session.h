@@ -52,6 +52,11 @@ struct Session {
     WorkArea work;
     static constexpr int max_ace_independents = 10;
 
+    // An error was reported while a command file ran (an unknown name
+    // included, which does not end the file): a file run from the command
+    // line then ends the program with status 1.
+    bool command_file_failed = false;
+
     bool command_file_active() const { return command_file != nullptr; }
 };
 
@@ -62,7 +67,9 @@ void start_session(Session& s);
 Outcome execute(Session& s, const Command& command);
 
 // Runs a whole session on the given host: start-up, banner, the command
-// loop until QUIT or the end of the input. Returns the exit status.
-int run_session(Platform& host);
+// loop until QUIT or the end of the input. Returns the exit status. Given a
+// command file, the session runs it as SUBMIT would and ends with it: the
+// status is then 1 when an error was reported on the way, else 0.
+int run_session(Platform& host, std::unique_ptr<ByteFile> command_file = nullptr);
 
 }  // namespace tavrin

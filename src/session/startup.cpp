@@ -68,11 +68,13 @@ void start_session(Session& s) {
 }
 
 Outcome execute(Session& s, const Command& command) {
+    const bool from_file = s.command_file_active();
     Outcome outcome =
         command.index == cmd_unknown
             ? command_line_error(s)
             : command_table[static_cast<std::size_t>(command.index - 1)].run(s, command);
     if (outcome == Outcome::error) {
+        if (from_file) s.command_file_failed = true;
         s.command_file.reset();
         s.two_phase_result = false;
     } else if (outcome == Outcome::clear_flag) {
@@ -81,18 +83,20 @@ Outcome execute(Session& s, const Command& command) {
     return outcome;
 }
 
-int run_session(Platform& host) {
+int run_session(Platform& host, std::unique_ptr<ByteFile> command_file) {
     Session s(host);
     start_session(s);
-    CommandReader reader(s.screen, s.command_file);
+    const bool file_only = command_file != nullptr;
+    if (file_only) s.command_file = std::make_unique<CommandFile>(std::move(command_file));
+    CommandReader reader(s.screen, s.command_file, file_only);
     for (;;) {
         std::optional<Command> command = reader.read();
-        if (!command) break;  // the keyboard input has ended
+        if (!command) break;  // the input has ended
         if (execute(s, *command) == Outcome::quit) break;
     }
     s.output_unit.close();
     s.screen.finish();
-    return 0;
+    return file_only && (s.command_file_failed || reader.stopped_a_file()) ? 1 : 0;
 }
 
 }  // namespace tavrin

@@ -1,0 +1,124 @@
+// A command file run from the command line (tavrin FILE), its exit status,
+// and Ctrl-C at the prompt, in a command file and at a pause or question.
+#include <gtest/gtest.h>
+
+#include "data/string_file.h"
+#include "session_harness.h"
+
+namespace tavrin::testing {
+namespace {
+
+struct BatchRun {
+    SessionRun session;
+    std::string script;
+    int status = -1;
+    std::string screen;
+
+    BatchRun(std::string text, const std::vector<std::string>& typed = {})
+        : script(std::move(text)) {
+        session.put_data("D.SYS", {"A", "B"}, {{1, 2}, {3, 5}, {4, 4}, {7, 9}, {8, 8}});
+        for (const std::string& line : typed) session.host.console.add_input(line);
+        Platform p = session.host.platform();
+        status = run_session(p, std::make_unique<StringByteFile>(std::string_view(script)));
+        screen = session.host.console.screen();
+    }
+};
+
+// The screen from the banner's end on, as SUBMIT of the same file at the
+// keyboard shows it after its own prompt line.
+std::string after_submit(const std::string& script) {
+    SessionRun session;
+    session.put_data("D.SYS", {"A", "B"}, {{1, 2}, {3, 5}, {4, 4}, {7, 9}, {8, 8}});
+    session.host.files.put("S.CMD", script);
+    std::string shown = session.transcript({"SUBMIT S"});
+    std::string typed = ">SUBMIT S\n";
+    shown.erase(0, shown.find(typed) + typed.size());
+    return shown;
+}
+
+TEST(CommandFileRun, EndsWithTheFileAndTellsByItsStatus) {
+    struct Case {
+        const char* what;
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        {"runs to its end", "USE D\nMONITOR ON\nNORMAL A\n", 0},
+        {"QUIT on the way", "USE D\nQUIT\nNORMAL A\n", 0},
+        {"an error stops it", "USE D\nFRACTION 2\nNORMAL A\n", 1},
+        {"a reader error stops it", "USE D\nNORMAL A$\nNORMAL A\n", 1},
+        {"an unknown name at the end", "USE D\nNORMAL A\nNORMAL NOPE\n", 1},
+        {"an unknown name on the way", "USE D\nNORMAL NOPE\nMONITOR ON\n", 1},
+        {"SUBMIT of a missing file", "SUBMIT NONE\nMONITOR ON\n", 1},
+    };
+    for (const Case& c : cases) {
+        BatchRun run(c.script);
+        EXPECT_EQ(run.status, c.status) << c.what;
+        // No prompt: the keyboard is never read for commands.
+        EXPECT_EQ(run.screen.find("\n>"), std::string::npos) << c.what << "\n" << run.screen;
+        EXPECT_EQ(run.session.host.console.reads(), 0) << c.what;
+        // After the start-up lines (the last says there is no graphics), the
+        // same lines; SUBMIT's come after its own line was read.
+        std::string start_up_end = "If Hercules, MSHERC not loaded.\n";
+        std::string shown = run.screen.substr(run.screen.find(start_up_end) + start_up_end.size());
+        shown.erase(0, shown.find_first_not_of('\n'));
+        // What SUBMIT shows of the file, without the keyboard's next prompt.
+        std::string submitted = after_submit(c.script);
+        EXPECT_EQ(shown, submitted.substr(0, submitted.rfind(">"))) << c.what;
+    }
+}
+
+TEST(CommandFileRun, PausesStillReadTheKeyboard) {
+    BatchRun run("HELP\nMONITOR ON\n", {""});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.session.host.console.reads(), 1);
+    EXPECT_NE(run.screen.find("The MONITOR is ON."), std::string::npos);
+}
+
+TEST(Interrupt, AtThePromptDropsWhatWasTyped) {
+    Typing typing;
+    typing.host.console.add_input("MONITOR,");
+    typing.host.console.add_interrupted_read();
+    typing.host.console.add_input("ON");
+    typing.step();
+    // The continued command was dropped whole: ON alone is no command.
+    EXPECT_EQ(typing.host.console.screen(), ">MONITOR,\n>\n>ON\nError in command line.");
+}
+
+TEST(Interrupt, StopsACommandFile) {
+    Typing typing;
+    typing.host.files.put("B.CMD", "MONITOR ON\nMONITOR OFF\n");
+    typing.type("SUBMIT B");
+    typing.step();  // the file's first line
+    typing.host.console.interrupt();
+    typing.host.console.add_input("NAMES");
+    typing.step();
+    EXPECT_NE(
+        typing.host.console.screen().find(
+            "The MONITOR is ON.\nCommand file interrupted.\n>NAMES\nThere is no active file."),
+        std::string::npos)
+        << typing.host.console.screen();
+    EXPECT_FALSE(typing.session.command_file_active());
+}
+
+TEST(Interrupt, IsAnEmptyAnswerToAPauseOrAQuestion) {
+    SessionRun session;
+    session.host.files.put("OLD.DAT", "old");
+    session.host.console.add_input("HELP");
+    session.host.console.add_interrupted_read();  // the pause
+    session.host.console.add_input("OUTPUT OLD");
+    session.host.console.add_interrupted_read();  // the question comes again
+    session.host.console.add_input("N");
+    session.host.console.add_input("MONITOR ON");
+    std::string shown = session.transcript({});
+    EXPECT_NE(shown.find("size of region of nonsignificance (0,1)"), std::string::npos);
+    EXPECT_NE(shown.find("(Y or N):  \nFile already exists.\nDo you want to write over it?  "
+                         "(Y or N):  N\n>MONITOR ON\nThe MONITOR is ON."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(session.host.files.get("OLD.DAT"), "old");
+    EXPECT_EQ(session.status, 0);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

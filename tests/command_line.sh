@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The command line of tavrin: --help, --version, a wrong option, and a
+# command file given as an argument, with the exit status of each.
+set -u
+tavrin="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+
+# expect STATUS NAME COMMAND...: the command's exit status must be STATUS.
+expect() {
+    local want="$1" name="$2"
+    shift 2
+    "$@" >"$dir/out" 2>"$dir/err" </dev/null
+    local got=$?
+    if [ "$got" != "$want" ]; then
+        echo "FAIL $name: exit status $got, expected $want"
+        sed 's/^/  out: /' "$dir/out" | head -5
+        sed 's/^/  err: /' "$dir/err" | head -5
+        failures=$((failures + 1))
+    fi
+}
+# has NAME FILE TEXT: FILE must contain the line TEXT.
+has() {
+    if ! grep -qxF -- "$3" "$2"; then
+        echo "FAIL $1: no line '$3' in $(basename "$2")"
+        failures=$((failures + 1))
+    fi
+}
+
+expect 0 help "$tavrin" --help
+has help "$dir/out" "Usage: tavrin [FILE]"
+expect 0 short-help "$tavrin" -h
+expect 0 version "$tavrin" --version
+grep -qE '^tavrin [0-9]+\.[0-9]+\.[0-9]+$' "$dir/out" || { echo "FAIL version: $(cat "$dir/out")"; failures=$((failures + 1)); }
+expect 2 unknown-option "$tavrin" --verbose
+has unknown-option "$dir/err" "tavrin: unknown option '--verbose'"
+has unknown-option "$dir/err" "Usage: tavrin [FILE]"
+[ -s "$dir/out" ] && { echo "FAIL unknown-option: wrote to standard output"; failures=$((failures + 1)); }
+expect 2 two-files "$tavrin" a.cmd b.cmd
+expect 1 missing-file "$tavrin" "$dir/none.cmd"
+has missing-file "$dir/err" "tavrin: cannot read $dir/none.cmd: No such file or directory"
+
+# A command file at a host path, "/" and lower case as given, no extension.
+mkdir "$dir/sub"
+printf 'MONITOR ON\nLN ON\n' >"$dir/sub/good.script"
+printf 'MONITOR ON\nNORMAL X\n' >"$dir/sub/bad.script"
+expect 0 good-file "$tavrin" "$dir/sub/good.script"
+has good-file "$dir/out" "The data will be logged."
+expect 1 error-at-the-end "$tavrin" "$dir/sub/bad.script"
+has error-at-the-end "$dir/out" "There is no active file."
+(cd "$dir/sub" && expect 0 relative-path "$tavrin" good.script)
+expect 0 after-options "$tavrin" -- "$dir/sub/good.script"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures command-line checks failed"
+    exit 1
+fi
+echo "command-line checks passed"
