@@ -1,6 +1,7 @@
 // Commands that run a procedure on variables of the active file: the
 // checks, name resolution and case gathering that come before each.
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "procedures/dip.h"
@@ -137,7 +138,8 @@ Outcome run_isotone(Session& s, const Command& c) {
     WorkArea& w = s.work;
     IsotoneColumns columns{w.column(1), w.column(2), w.column(3),
                            w.column(4), w.column(5), w.column(6)};
-    std::string weight_name = weighted ? c.tokens[3] : std::string(12, ' ');
+    static constexpr std::string_view no_weight = "            ";
+    std::string_view weight_name = weighted ? std::string_view(c.tokens[3]) : no_weight;
     isotonic_regression(fit_display(s, graphics), columns, n, weight_name);
     return Outcome::keep_flag;
 }
