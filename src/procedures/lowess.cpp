@@ -111,7 +111,8 @@ bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, i
 
     const int ns = std::max(std::min(static_cast<int>(fraction * n), n), 2);
     // A long counter: NSTEPS may be as large as an int holds.
-    for (long long pass = 1; pass <= static_cast<long long>(nsteps) + 1; ++pass) {
+    const long long passes = static_cast<long long>(std::max(nsteps, 0)) + 1;
+    for (long long pass = 1; pass <= passes; ++pass) {
         int nleft = 1;
         int nright = ns;
         int last = 0;
@@ -149,7 +150,7 @@ bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, i
             if (last >= n) break;
         }
         for (int k = 0; k < n; ++k) res[k] = yv[k] - ysv[k];
-        if (pass > nsteps) break;
+        if (pass == passes) break;
         robustness_weights(res, rw, n);
     }
     return true;
