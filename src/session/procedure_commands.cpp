@@ -1,9 +1,12 @@
 // Commands that run a procedure on variables of the active file: the
 // checks, name resolution and case gathering that come before each.
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "procedures/dip.h"
+#include "procedures/isotone.h"
+#include "procedures/lowess.h"
 #include "procedures/normal.h"
 #include "session/commands.h"
 #include "session/session.h"
@@ -106,10 +109,29 @@ Outcome two_variable_command(Session& s, const Command& c, int columns, MissingR
     return success;
 }
 
+// LOWESS and ISOTONE: the report, the graphics screen when one was found at
+// start-up, the plot symbol, MONITOR and the two names of the names block.
+FitDisplay fit_display(Session& s, const GraphicsContext& graphics) {
+    return FitDisplay{s.report,
+                      s.graphics_available ? &graphics : nullptr,
+                      s.names.plot_symbol,
+                      s.monitor,
+                      s.names.second_name,
+                      s.names.first_name};
+}
+
 }  // namespace
 
 Outcome run_lowess(Session& s, const Command& c) {
-    return two_variable_command(s, c, 5, MissingRule::listwise, Outcome::clear_flag);
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 5, MissingRule::listwise, n)) return Outcome::error;
+    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    WorkArea& w = s.work;
+    run_lowess(fit_display(s, graphics), w.column(2), w.column(1), w.column(3), w.column(4),
+               w.column(5), n, s.fraction, s.robustness_steps);
+    return Outcome::clear_flag;
 }
 
 Outcome run_isotone(Session& s, const Command& c) {
@@ -121,6 +143,13 @@ Outcome run_isotone(Session& s, const Command& c) {
                 weighted ? MissingRule::isotone_weighted : MissingRule::isotone_unweighted, n)) {
         return Outcome::error;
     }
+    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    WorkArea& w = s.work;
+    IsotoneColumns columns{w.column(1), w.column(2), w.column(3),
+                           w.column(4), w.column(5), w.column(6)};
+    static constexpr std::string_view no_weight = "            ";
+    std::string_view weight_name = weighted ? std::string_view(c.tokens[3]) : no_weight;
+    isotonic_regression(fit_display(s, graphics), columns, n, weight_name);
     return Outcome::keep_flag;
 }
 

@@ -1,0 +1,179 @@
+// Robust locally weighted regression after Cleveland (1979), "Robust locally
+// weighted regression and smoothing scatterplots", JASA 74, 829-836, in the
+// form of his LOWESS routine: a sliding window of the nearest points, tricube
+// distance weights, a weighted straight line at each fitted point, linear
+// interpolation over points within delta of the last fit, and bisquare
+// robustness weights from six times the median absolute residual.
+#include "procedures/lowess.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numeric/sort.h"
+#include "output/layout.h"
+
+namespace tavrin {
+
+bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, double& ys, int nleft,
+                      int nright, double* wv, bool use_rw, const double* rwv) {
+    // 1-based, as the algorithm is written.
+    auto x = [xv](int i) { return xv[i - 1]; };
+    auto y = [yv](int i) { return yv[i - 1]; };
+    auto w = [wv](int i) -> double& { return wv[i - 1]; };
+    auto rw = [rwv](int i) { return rwv[i - 1]; };
+
+    const double range = x(n) - x(1);
+    // A single case has a neighbourhood of two that reaches past it.
+    const double h = std::max(xs - x(nleft), x(std::min(nright, n)) - xs);
+    const double h9 = 0.999 * h;
+    const double h1 = 0.001 * h;
+
+    double a = 0.0;
+    int j = nleft;
+    // Points beyond h9 on the left keep weight 0; the scan ends at the first
+    // such point on the right, so it takes in every point tied with x(nright).
+    for (; j <= n; ++j) {
+        w(j) = 0.0;
+        const double r = std::fabs(x(j) - xs);
+        if (r <= h9) {
+            if (r <= h1) {
+                w(j) = 1.0;
+            } else {
+                const double q = r / h;
+                const double t = 1.0 - q * q * q;
+                w(j) = t * t * t;
+            }
+            if (use_rw) w(j) = rw(j) * w(j);
+            a += w(j);
+        } else if (x(j) > xs) {
+            break;
+        }
+    }
+    const int nrt = j - 1;
+    if (!(a > 0.0)) return false;
+
+    for (j = nleft; j <= nrt; ++j) w(j) /= a;
+    if (h > 0.0) {
+        a = 0.0;
+        for (j = nleft; j <= nrt; ++j) a += w(j) * x(j);
+        double b = xs - a;
+        double c = 0.0;
+        for (j = nleft; j <= nrt; ++j) c += w(j) * (x(j) - a) * (x(j) - a);
+        // Too little spread in x for a slope: the fit stays a weighted mean.
+        if (std::sqrt(c) > 0.001 * range) {
+            b /= c;
+            for (j = nleft; j <= nrt; ++j) w(j) *= b * (x(j) - a) + 1.0;
+        }
+    }
+    double fit = 0.0;
+    for (j = nleft; j <= nrt; ++j) fit += w(j) * y(j);
+    ys = fit;
+    return true;
+}
+
+namespace {
+
+// Bisquare weights from the residuals; rw is sorted on the way to the median.
+void robustness_weights(const double* res, double* rw, int n) {
+    for (int i = 0; i < n; ++i) rw[i] = std::fabs(res[i]);
+    sort_by_key(rw, n);
+    const int m1 = n / 2 + 1;
+    const int m2 = n - m1 + 1;
+    const double cmad = 3.0 * (rw[m1 - 1] + rw[m2 - 1]);  // six median absolute residuals
+    const double c9 = 0.999 * cmad;
+    const double c1 = 0.001 * cmad;
+    // With cmad = 0 the middle branch is empty: no division by zero.
+    for (int i = 0; i < n; ++i) {
+        const double r = std::fabs(res[i]);
+        if (r <= c1) {
+            rw[i] = 1.0;
+        } else if (r <= c9) {
+            const double q = r / cmad;
+            const double t = 1.0 - q * q;
+            rw[i] = t * t;
+        } else {
+            rw[i] = 0.0;
+        }
+    }
+}
+
+}  // namespace
+
+bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, int nsteps,
+                   double delta, double* ysv, double* rw, double* res) {
+    for (int i = 1; i < n; ++i) {
+        if (xv[i - 1] > xv[i]) return false;
+    }
+    if (n < 1) return true;
+    auto x = [xv](int i) { return xv[i - 1]; };
+    auto y = [yv](int i) { return yv[i - 1]; };
+    auto ys = [ysv](int i) -> double& { return ysv[i - 1]; };
+
+    const int ns = std::max(std::min(static_cast<int>(fraction * n), n), 2);
+    // A long counter: NSTEPS may be as large as an int holds.
+    const long long passes = static_cast<long long>(std::max(nsteps, 0)) + 1;
+    for (long long pass = 1; pass <= passes; ++pass) {
+        int nleft = 1;
+        int nright = ns;
+        int last = 0;
+        int i = 1;
+        for (;;) {
+            // Slide the window while the point beyond its right end is
+            // strictly nearer to x(i) than its left end.
+            while (nright < n && x(i) - x(nleft) > x(nright + 1) - x(i)) {
+                ++nleft;
+                ++nright;
+            }
+            // The residual column is the scratch for the local weights.
+            if (!lowess_local_fit(xv, yv, n, x(i), ys(i), nleft, nright, res, pass > 1, rw)) {
+                ys(i) = y(i);
+            }
+            if (last < i - 1) {
+                const double denom = x(i) - x(last);
+                for (int j = last + 1; j < i; ++j) {
+                    const double alpha = (x(j) - x(last)) / denom;
+                    ys(j) = alpha * ys(i) + (1.0 - alpha) * ys(last);
+                }
+            }
+            // Skip ahead to the last point within delta; ties with the
+            // fitted point take its value.
+            last = i;
+            const double cut = x(last) + delta;
+            for (i = last + 1; i <= n; ++i) {
+                if (x(i) > cut) break;
+                if (x(i) == x(last)) {
+                    ys(i) = ys(last);
+                    last = i;
+                }
+            }
+            i = std::max(last + 1, i - 1);
+            if (last >= n) break;
+        }
+        for (int k = 0; k < n; ++k) res[k] = yv[k] - ysv[k];
+        if (pass == passes) break;
+        robustness_weights(res, rw, n);
+    }
+    return true;
+}
+
+void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, double* res,
+                double* ys, int n, double fraction, int nsteps) {
+    static const Layout stand_by("(' Please stand by . . .', /)");
+    static const Layout names("(8X, A12, 4X, A12, 4X, A12)");
+    static const Layout smoothed("(42X, 'Smoothed')");
+    static const Layout row("(2X, 3F16.6)");
+
+    display.report.screen().write(stand_by);
+    if (n < 1) return;
+    sort_pairs(x, y, n);
+    const double delta = 0.01 * (x[n - 1] - x[0]);
+    lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res);
+    show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);
+
+    if (!display.monitor) return;
+    display.report.line(names, {display.x_name, display.y_name, display.y_name}, 2, 0);
+    display.report.line(smoothed, {}, 0, 1);
+    for (int i = 0; i < n; ++i) display.report.line(row, {x[i], y[i], ys[i]});
+}
+
+}  // namespace tavrin

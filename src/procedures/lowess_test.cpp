@@ -1,0 +1,160 @@
+#include "procedures/lowess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+struct Smooth {
+    std::vector<double> ys, rw, res;
+    bool ok = false;
+};
+
+// The smoother on x (ascending) and y with delta 1% of the x range.
+Smooth smooth(const std::vector<double>& x, const std::vector<double>& y, double f, int nsteps) {
+    const int n = static_cast<int>(x.size());
+    Smooth s;
+    s.ys.assign(x.size(), -99);
+    s.rw.assign(x.size(), -99);
+    s.res.assign(x.size(), -99);
+    double delta = n > 0 ? 0.01 * (x.back() - x.front()) : 0.0;
+    s.ok = lowess_smooth(x.data(), y.data(), n, f, nsteps, delta, s.ys.data(), s.rw.data(),
+                         s.res.data());
+    return s;
+}
+
+void expect_values(const std::vector<double>& got, const std::vector<double>& want,
+                   double tol = 1e-12) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tol) << "i = " << i;
+}
+
+TEST(LowessSmooth, SingleCaseIsItsOwnFit) {
+    Smooth s = smooth({3.0}, {7.5}, 0.5, 2);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.ys[0], 7.5);
+    EXPECT_EQ(s.res[0], 0.0);
+}
+
+TEST(LowessSmooth, UnsortedXComputesNothing) {
+    Smooth s = smooth({1, 3, 2}, {1, 2, 3}, 0.5, 2);
+    EXPECT_FALSE(s.ok);
+    expect_values(s.ys, {-99, -99, -99});
+}
+
+// With f n < 2 the neighbourhoods hold two points, and the far end of a
+// neighbourhood of two lies at the half-width h, beyond h9: every point is
+// fitted by itself alone.
+TEST(LowessSmooth, NeighbourhoodsOfTwoReproduceDistinctData) {
+    std::vector<double> x = {0, 1, 3, 4, 8, 9.5};
+    std::vector<double> y = {2, -1, 5, 4, 0, 7};
+    for (int nsteps : {0, 2}) expect_values(smooth(x, y, 0.3, nsteps).ys, y);
+}
+
+// All x equal: one fit over the whole sample (every point is tied with the
+// window's right end), copied to the others. y = 1, 2, 3, 10 has mean 4 and
+// residuals -3, -2, -1, 6; the median of their absolute values is
+// (2 + 3) / 2, so cmad = 15 and the bisquare weights are (1 - (r/15)^2)^2.
+TEST(LowessSmooth, AllXEqualGivesTheWeightedMean) {
+    std::vector<double> x = {5, 5, 5, 5};
+    std::vector<double> y = {1, 2, 3, 10};
+    expect_values(smooth(x, y, 0.5, 0).ys, {4, 4, 4, 4});
+
+    auto bisquare = [](double r) {
+        double u = 1 - (r / 15) * (r / 15);
+        return u * u;
+    };
+    double w[] = {bisquare(3), bisquare(2), bisquare(1), bisquare(6)};
+    double mean = (w[0] * 1 + w[1] * 2 + w[2] * 3 + w[3] * 10) / (w[0] + w[1] + w[2] + w[3]);
+    Smooth s = smooth(x, y, 0.5, 1);
+    expect_values(s.ys, {mean, mean, mean, mean});
+    expect_values(s.rw, {w[0], w[1], w[2], w[3]});
+}
+
+// x = 1, 1, 2, 3, 4 with y = 2, 4, 1, 5, 3 and neighbourhoods of two.
+// Pass 1: the fit at x = 1 takes in both tied points (3), the copy goes to
+// the second; the others fit themselves. The residuals -1, 1, 0, 0, 0 have
+// median 0, so cmad = 0: weight 1 for residual 0, weight 0 for the rest.
+// Pass 2: the neighbourhood of x = 1 has weights 0 and 0, so its fit is its
+// own observation, 2, copied to the tied point. Pass 3: residuals 0, 2, 0,
+// 0, 0 give weights 1, 0, 1, 1, 1 and the same fit.
+TEST(LowessSmooth, TiesZeroWeightNeighbourhoodsAndZeroCmad) {
+    std::vector<double> x = {1, 1, 2, 3, 4};
+    std::vector<double> y = {2, 4, 1, 5, 3};
+    expect_values(smooth(x, y, 0.2, 0).ys, {3, 3, 1, 5, 3});
+    Smooth one = smooth(x, y, 0.2, 1);
+    expect_values(one.ys, {2, 2, 1, 5, 3});
+    expect_values(one.rw, {0, 0, 1, 1, 1});
+    Smooth two = smooth(x, y, 0.2, 2);
+    expect_values(two.ys, {2, 2, 1, 5, 3});
+    expect_values(two.rw, {1, 0, 1, 1, 1});
+    expect_values(two.res, {0, 2, 0, 0, 0});
+}
+
+// A noisy straight line with one gross outlier: the first pass is pulled
+// towards it; from the second on the outlier has weight 0 and the curve
+// stays with the line.
+TEST(LowessSmooth, GrossOutlierLosesItsWeight) {
+    std::vector<double> x, y;
+    auto line = [](double v) { return 2 * v + 1; };
+    for (int i = 1; i <= 20; ++i) {
+        x.push_back(i);
+        y.push_back(line(i) + ((i * 7) % 5 - 2) * 0.5);  // noise of -1 to 1
+    }
+    y[9] += 40;  // x = 10
+    Smooth plain = smooth(x, y, 0.5, 0);
+    EXPECT_GT(plain.ys[9] - line(10), 5);
+
+    Smooth robust = smooth(x, y, 0.5, 2);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_LT(std::fabs(robust.ys[i] - line(x[i])), 0.5) << "x = " << x[i];
+        if (i == 9) {
+            EXPECT_EQ(robust.rw[i], 0.0);
+        } else {
+            EXPECT_GT(robust.rw[i], 0.5) << "x = " << x[i];
+        }
+    }
+}
+
+// Points within delta (1% of the range) of the last fitted point are not
+// fitted: the fit jumps to the last of them, and those in between lie on the
+// straight line between the two fits.
+TEST(LowessSmooth, PointsWithinDeltaAreInterpolated) {
+    std::vector<double> x = {0, 1, 2, 3, 4, 5, 5.02, 5.05, 6, 7, 8, 9, 10};
+    std::vector<double> y = {0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8};
+    Smooth s = smooth(x, y, 0.5, 0);
+    const double alpha = 0.02 / 0.05;
+    EXPECT_NEAR(s.ys[6], alpha * s.ys[7] + (1 - alpha) * s.ys[5], 1e-12);
+
+    // A fit of its own at 5.02 would differ.
+    std::vector<double> w(x.size());
+    double own = 0;
+    ASSERT_TRUE(
+        lowess_local_fit(x.data(), y.data(), 13, 5.02, own, 4, 9, w.data(), false, nullptr));
+    EXPECT_GT(std::fabs(own - s.ys[6]), 1e-3);
+}
+
+TEST(LowessLocalFit, LineCorrectionOnlyWithSpreadInX) {
+    // Weights at xs = 2 over 1..3 with h = 1: 0 at both ends (r = h > h9), so
+    // the fit is the middle point alone.
+    std::vector<double> x = {1, 2, 3}, y = {10, 20, 40}, w(3);
+    double ys = 0;
+    ASSERT_TRUE(lowess_local_fit(x.data(), y.data(), 3, 2, ys, 1, 3, w.data(), false, nullptr));
+    EXPECT_EQ(ys, 20);
+    // At xs = 1.25 over 1..3: h = 1.75, unequal weights at r = 0.25 and 0.75
+    // and none at r = 1.75; the line through (1, 10) and (2, 20) gives 12.5,
+    // where their weighted mean would not.
+    ASSERT_TRUE(lowess_local_fit(x.data(), y.data(), 3, 1.25, ys, 1, 3, w.data(), false, nullptr));
+    EXPECT_NEAR(ys, 12.5, 1e-12);
+    // Robustness weights of zero everywhere: no fit, ys unchanged.
+    std::vector<double> rw = {0, 0, 0};
+    ys = -1;
+    EXPECT_FALSE(lowess_local_fit(x.data(), y.data(), 3, 2, ys, 1, 3, w.data(), true, rw.data()));
+    EXPECT_EQ(ys, -1);
+}
+
+}  // namespace
+}  // namespace tavrin
