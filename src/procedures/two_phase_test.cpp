@@ -186,47 +186,43 @@ TEST(TwoPhase, TiedOrEqualSlopeSplitsHaveNoMonitorRow) {
 }
 
 TEST(Zero, RightAndLeftRefitsReportThreeParameters) {
-    Fit right;
-    std::vector<std::string> lines = right.run(peak_x, peak_y, false, 'R');
-    const std::vector<std::string> zero_right = {
-        " Y =        Y    ;    X =        X",
-        "",
-        " Y =    3.457     +    .9500     * (X -    3.534    ),  X <=    3.534",
-        "        3.457                                        ,  X >     3.534",
-        "",
-        " Residual SS =   13.83    ,   df =   7,    Residual MS =   1.976",
-        "",
-        " Parameter          Estimate     Standard Error",
-        "",
-        " Change value         3.4571            .5313",
-        " Slope  B0             .9500            .9940",
-        " Change point         3.5338           1.9022",
+    struct Case {
+        char side;
+        std::string first_model_line, second_model_line, slope_row, change_point_row;
     };
-    ASSERT_GE(lines.size(), zero_right.size());
-    EXPECT_EQ(
-        std::vector<std::string>(lines.end() - static_cast<long>(zero_right.size()), lines.end()),
-        zero_right);
-
-    Fit left;
-    lines = left.run(peak_x, peak_y, false, 'L');
-    const std::vector<std::string> zero_left = {
-        " Y =        Y    ;    X =        X",
-        "",
-        " Y =    3.457                                        ,  X <     8.466",
-        "        3.457     +   -.9500     * (X -    8.466    ),  X >=    8.466",
-        "",
-        " Residual SS =   13.83    ,   df =   7,    Residual MS =   1.976",
-        "",
-        " Parameter          Estimate     Standard Error",
-        "",
-        " Change value         3.4571            .5313",
-        " Slope  B1            -.9500            .9940",
-        " Change point         8.4662           1.9022",
+    const Case cases[] = {
+        {'R', " Y =    3.457     +    .9500     * (X -    3.534    ),  X <=    3.534",
+         "        3.457                                        ,  X >     3.534",
+         " Slope  B0             .9500            .9940",
+         " Change point         3.5338           1.9022"},
+        {'L', " Y =    3.457                                        ,  X <     8.466",
+         "        3.457     +   -.9500     * (X -    8.466    ),  X >=    8.466",
+         " Slope  B1            -.9500            .9940",
+         " Change point         8.4662           1.9022"},
     };
-    ASSERT_GE(lines.size(), zero_left.size());
-    EXPECT_EQ(
-        std::vector<std::string>(lines.end() - static_cast<long>(zero_left.size()), lines.end()),
-        zero_left);
+    for (const Case& c : cases) {
+        Fit f;
+        std::vector<std::string> lines = f.run(peak_x, peak_y, false, c.side);
+        const std::vector<std::string> want = {
+            " Y =        Y    ;    X =        X",
+            "",
+            c.first_model_line,
+            c.second_model_line,
+            "",
+            " Residual SS =   13.83    ,   df =   7,    Residual MS =   1.976",
+            "",
+            " Parameter          Estimate     Standard Error",
+            "",
+            " Change value         3.4571            .5313",
+            c.slope_row,
+            c.change_point_row,
+        };
+        ASSERT_GE(lines.size(), want.size());
+        EXPECT_EQ(
+            std::vector<std::string>(lines.end() - static_cast<long>(want.size()), lines.end()),
+            want)
+            << c.side;
+    }
 }
 
 TEST(Zero, MonitorShowsTheIntersectionEvenWhenTheJoinIsAtAnEdge) {
