@@ -136,11 +136,11 @@ Record search_splits(const TwoPhaseOutput& out, const double* x, const double* y
                      const TwoPhaseTotals& t, Examine examine) {
     Record record;
     Split s;
-    accumulate_case(x[0], y[0], s.left);
+    accumulate_case(x[0] - t.origin, y[0], s.left);
     monitor_heading(out);
     for (int i = 2; i <= n - 2; ++i) {
         progress(out, i, n);
-        accumulate_case(x[i - 1], y[i - 1], s.left);
+        accumulate_case(x[i - 1] - t.origin, y[i - 1], s.left);
         if (x[i] == x[i - 1]) continue;
         right_group(t, s);
         examine(i, s, record);
@@ -332,14 +332,16 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
 
     t = TwoPhaseTotals{};
     t.n = n;
+    for (int i = 1; i <= n; ++i) t.origin += x(i);
+    t.origin /= t.n;
     for (int i = 1; i <= n; ++i) {
-        t.sum_x += x(i);
+        t.sum_x += x(i) - t.origin;
         t.sum_y += y(i);
     }
     t.mean_x = t.sum_x / t.n;
     t.mean_y = t.sum_y / t.n;
     for (int i = 1; i <= n; ++i) {
-        const double dx = x(i) - t.mean_x, dy = y(i) - t.mean_y;
+        const double dx = x(i) - t.origin - t.mean_x, dy = y(i) - t.mean_y;
         t.sxx += dx * dx;
         t.syy += dy * dy;
         t.sxy += dx * dy;
@@ -377,10 +379,10 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         const double a2 = s.right.mean_y - s.b2 * m2;
         s.x_star = (a1 - a2) / (s.b2 - s.b1);
         Shown shown = offer_joins(
-            x(i), x(i + 1), s,
+            x(i) - t.origin, x(i + 1) - t.origin, s,
             [&](double c) { return join_improvement(c, s.join, s.x_star, s.b1, s.b2, t.sxx); },
             best);
-        monitor_row(out, x(i), x(i + 1), shown.c, shown.value);
+        monitor_row(out, x(i), x(i + 1), shown.c + t.origin, shown.value);
     });
     if (!record.found) {
         message(out, no_improvement());
@@ -433,15 +435,17 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     const Test t1 = slope_test(beta2, s2);
 
     const Segment left{beta1, false}, right{beta2, false};
-    write_fit(out.report, names, Fit::two_phase, record.side, alpha, c, left, right, rss, df, ms,
+    const double change_point = c + t.origin;
+    write_fit(out.report, names, Fit::two_phase, record.side, alpha, change_point, left, right, rss,
+              df, ms,
               {{&change_value_row(), alpha, se_alpha},
                {&slope_b0, beta1, se_beta1},
                {&slope_b1, beta2, se_beta2},
-               {&change_point_row(), c, se_c}});
+               {&change_point_row(), change_point, se_c}});
     out.report.line(equal_test, {equal.statistic, equal.p}, 1, 0);
     out.report.line(b0_test, {t0.statistic, t0.p});
     out.report.line(b1_test, {t1.statistic, t1.p});
-    plot(out, xs, ys, n, names, alpha, c, left, right);
+    plot(out, xs, ys, n, names, alpha, change_point, left, right);
     return true;
 }
 
@@ -471,9 +475,9 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
         const double a = sloped.mean_y - s.b1 * sloped.mean_x;
         s.x_star = (flat.mean_y - a) / s.b1;
         Shown shown = offer_joins(
-            x(i), x(i + 1), s, [&](double c) { return zero_join_fit(c, s.join, s.x_star, s.b1); },
-            best);
-        monitor_row(out, x(i), x(i + 1), s.x_star, shown.value);
+            x(i) - t.origin, x(i + 1) - t.origin, s,
+            [&](double c) { return zero_join_fit(c, s.join, s.x_star, s.b1); }, best);
+        monitor_row(out, x(i), x(i + 1), s.x_star + t.origin, shown.value);
     });
     if (!record.found) {
         message(out, no_improvement());
@@ -500,15 +504,16 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     const double se_c =
         standard_error(ms, (dc * dc / sloped.sxx + 1 / n_sloped + 1 / n_flat) / (beta * beta));
 
+    const double change_point = c + t.origin;
     const Segment sloped_segment{beta, false}, flat_segment{0.0, true};
     const Segment& left = flat_left ? flat_segment : sloped_segment;
     const Segment& right = flat_left ? sloped_segment : flat_segment;
     write_fit(out.report, names, flat_left ? Fit::zero_left : Fit::zero_right, record.side, alpha,
-              c, left, right, rss, df, ms,
+              change_point, left, right, rss, df, ms,
               {{&change_value_row(), alpha, se_alpha},
                {flat_left ? &slope_b1 : &slope_b0, beta, se_beta},
-               {&change_point_row(), c, se_c}});
-    plot(out, xs, ys, n, names, alpha, c, left, right);
+               {&change_point_row(), change_point, se_c}});
+    plot(out, xs, ys, n, names, alpha, change_point, left, right);
 }
 
 }  // namespace

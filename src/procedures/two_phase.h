@@ -27,8 +27,11 @@ struct GroupSums {
 // Adds one case to the group by the updating formulas (Welford 1962).
 void accumulate_case(double x, double y, GroupSums& group);
 
-// The totals of all cases, which ZERO uses again.
+// The totals of all cases, which ZERO uses again. The sums of x are taken
+// from an origin at the mean of x: the join coefficients square the means
+// of x, and data far from 0 would otherwise lose their digits.
 struct TwoPhaseTotals {
+    double origin = 0.0;
     double n = 0.0;
     double sum_x = 0.0;
     double sum_y = 0.0;

@@ -115,8 +115,10 @@ TEST(TwoPhase, JoinInsideTheGapReportedWithTheMonitorTable) {
     EXPECT_TRUE(f.fitted);
     // The totals ZERO uses again.
     EXPECT_EQ(f.totals.n, 10.0);
-    EXPECT_DOUBLE_EQ(f.totals.sum_x, 60.0);
+    EXPECT_DOUBLE_EQ(f.totals.origin, 6.0);
+    EXPECT_NEAR(f.totals.sum_x, 0.0, 1e-12);
     EXPECT_DOUBLE_EQ(f.totals.mean_y, 3.02);
+    EXPECT_DOUBLE_EQ(f.totals.sxx, 110.0);
 }
 
 TEST(TwoPhase, RightEdgeJoinSetsTheSideFlag) {
