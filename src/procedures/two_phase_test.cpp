@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -119,6 +120,20 @@ TEST(TwoPhase, JoinInsideTheGapReportedWithTheMonitorTable) {
     EXPECT_NEAR(f.totals.sum_x, 0.0, 1e-12);
     EXPECT_DOUBLE_EQ(f.totals.mean_y, 3.02);
     EXPECT_DOUBLE_EQ(f.totals.sxx, 110.0);
+}
+
+TEST(TwoPhase, DataFarFromZeroGiveTheSameFit) {
+    std::vector<double> shifted = peak_x;
+    for (double& v : shifted) v += 1e7;
+    Fit f;
+    std::vector<std::string> lines = f.run(shifted, peak_y, false, 'R');
+    auto shows = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(shows(" Residual SS =   .9400E-01,   df =   6,    Residual MS =   .1567E-01"));
+    EXPECT_TRUE(shows(" Change point  10000006.0300            .0928"));
+    EXPECT_TRUE(shows(" Residual SS =   13.83    ,   df =   7,    Residual MS =   1.976"));
+    EXPECT_TRUE(shows(" Change point  10000003.5338           1.9022"));
 }
 
 TEST(TwoPhase, RightEdgeJoinSetsTheSideFlag) {
