@@ -95,8 +95,8 @@ struct Shown {
     double value = 0.0;
 };
 
-template <typename Fit>
-Shown offer_joins(double xi, double xi1, const Split& s, Fit fit, Record& record) {
+template <typename JoinValue>
+Shown offer_joins(double xi, double xi1, const Split& s, JoinValue fit, Record& record) {
     if (xi <= s.x_star && s.x_star <= xi1) {
         double d = fit(s.x_star);
         record.offer(d, s.x_star, 0, s);

@@ -124,15 +124,19 @@ Outcome run_normal(Session& s, const Command& c) {
     return each_variable_command(s, c, 1, normality_tests);
 }
 
+namespace {
+
 // The session's report, MONITOR setting and, when the host has graphics,
 // the plot, for 2PHASE and ZERO.
-static TwoPhaseOutput two_phase_output(Session& s) {
+TwoPhaseOutput two_phase_output(Session& s) {
     TwoPhaseOutput out{s.report, s.monitor, std::nullopt};
     if (s.graphics_available) {
         out.graphics.emplace(GraphicsContext{s.platform.display, s.screen, s.resolution});
     }
     return out;
 }
+
+}  // namespace
 
 Outcome run_two_phase(Session& s, const Command& c) {
     std::vector<int> positions;
