@@ -8,6 +8,7 @@
 #include "procedures/isotone.h"
 #include "procedures/lowess.h"
 #include "procedures/normal.h"
+#include "procedures/two_phase.h"
 #include "session/commands.h"
 #include "session/session.h"
 
@@ -161,8 +162,33 @@ Outcome run_normal(Session& s, const Command& c) {
     return each_variable_command(s, c, 1, normality_tests);
 }
 
+namespace {
+
+// The session's report, MONITOR setting and, when the host has graphics,
+// the plot, for 2PHASE and ZERO.
+TwoPhaseOutput two_phase_output(Session& s) {
+    TwoPhaseOutput out{s.report, s.monitor, std::nullopt};
+    if (s.graphics_available) {
+        out.graphics.emplace(GraphicsContext{s.platform.display, s.screen, s.resolution});
+    }
+    return out;
+}
+
+}  // namespace
+
 Outcome run_two_phase(Session& s, const Command& c) {
-    return two_variable_command(s, c, 2, MissingRule::listwise, Outcome::keep_flag);
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 2, MissingRule::listwise, n)) return Outcome::error;
+    double* y = s.work.column(1);
+    double* x = s.work.column(2);
+    const TwoPhaseNames names{s.names.first_name, s.names.second_name};
+    TwoPhaseTotals totals;
+    if (!fit_two_phase(two_phase_output(s), x, y, n, names, totals)) return Outcome::clear_flag;
+    s.two_phase.keep(x, y, n, totals, names);
+    s.two_phase_result = true;
+    return Outcome::keep_flag;
 }
 
 Outcome run_zero(Session& s, const Command& c) {
@@ -178,6 +204,11 @@ Outcome run_zero(Session& s, const Command& c) {
         // Typed at the keyboard, this one message leaves the session as it was.
         return s.command_file_active() ? Outcome::error : Outcome::keep_flag;
     }
+    // The data, totals and names of the last successful 2PHASE, whatever
+    // has been gathered since.
+    const TwoPhaseData& kept = s.two_phase;
+    auto refit = first == 'L' ? refit_zero_left : refit_zero_right;
+    refit(two_phase_output(s), kept.x.data(), kept.y.data(), kept.n, kept.names(), kept.totals);
     return Outcome::keep_flag;
 }
 

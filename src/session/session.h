@@ -12,6 +12,7 @@
 #include "output/screen.h"
 #include "platform/platform.h"
 #include "plots/graphics.h"
+#include "procedures/two_phase.h"
 #include "session/command_file.h"
 #include "session/command_reader.h"
 
@@ -50,6 +51,10 @@ struct Session {
     bool ace_entered = false;
     NamesBlock names;
     WorkArea work;
+    // 2PHASE and ZERO: the sorted cases, totals and names of the last
+    // successful 2PHASE, which ZERO refits while the two-phase result flag
+    // stays set (other commands may reuse the work area meanwhile).
+    TwoPhaseData two_phase;
     static constexpr int max_ace_independents = 10;
 
     // An error was reported while a command file ran (an unknown name

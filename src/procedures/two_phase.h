@@ -1,0 +1,107 @@
+// 2PHASE and ZERO: continuous two-phase (broken-stick) regression, with the
+// change point searched over every split of the x-sorted cases, and its
+// refits with the slope of one segment fixed at zero.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/report_writer.h"
+#include "plots/graphics_plots.h"
+
+namespace tavrin {
+
+// Running means and corrected sums of squares and products of a group of
+// cases.
+struct GroupSums {
+    double mean_x = 0.0;
+    double mean_y = 0.0;
+    double sxx = 0.0;
+    double syy = 0.0;
+    double sxy = 0.0;
+    int count = 0;
+};
+
+// Adds one case to the group by the updating formulas (Welford 1962).
+void accumulate_case(double x, double y, GroupSums& group);
+
+// The totals of all cases, which ZERO uses again. The sums of x are taken
+// from an origin at the mean of x: the join coefficients square the means
+// of x, and data far from 0 would otherwise lose their digits.
+struct TwoPhaseTotals {
+    double origin = 0.0;
+    double n = 0.0;
+    double sum_x = 0.0;
+    double sum_y = 0.0;
+    double mean_x = 0.0;
+    double mean_y = 0.0;
+    double sxx = 0.0;
+    double syy = 0.0;
+    double sxy = 0.0;
+};
+
+// The coefficients P, Q and R of a join at a split, from which the fit of a
+// join at any c follows in closed form.
+struct JoinCoefficients {
+    double p = 0.0;
+    double q = 0.0;
+    double r = 0.0;
+};
+
+// RSS of the straight line minus RSS of the continuous fit with the join at
+// c, for the split whose separate lines have slopes b1, b2 and meet at
+// x_star; -1E38 when the join cannot be fitted there.
+double join_improvement(double c, const JoinCoefficients& j, double x_star, double b1, double b2,
+                        double sxx);
+// Syy minus RSS of the zero-slope fit with the join at c, for the split whose
+// sloped group has slope b and meets the flat group's mean at x_star; -1E38
+// when the join cannot be fitted there.
+double zero_join_fit(double c, const JoinCoefficients& j, double x_star, double b);
+
+// Where the reports go: the report writer, the MONITOR setting, and the
+// graphics plot's context when the host has graphics.
+struct TwoPhaseOutput {
+    ReportWriter& report;
+    bool monitor = false;
+    std::optional<GraphicsContext> graphics;
+};
+
+// The names of the two variables as stored (12 characters).
+struct TwoPhaseNames {
+    std::string_view y;
+    std::string_view x;
+};
+
+// 2PHASE on n cases (x[i], y[i]), which it sorts by x in place. Writes the
+// report, or the message that ends it. True on success, with the totals
+// that ZERO needs.
+bool fit_two_phase(const TwoPhaseOutput& out, double* x, double* y, int n,
+                   const TwoPhaseNames& names, TwoPhaseTotals& totals);
+
+// ZERO R and ZERO L on the x-sorted cases and totals of a successful 2PHASE.
+void refit_zero_right(const TwoPhaseOutput& out, const double* x, const double* y, int n,
+                      const TwoPhaseNames& names, const TwoPhaseTotals& totals);
+void refit_zero_left(const TwoPhaseOutput& out, const double* x, const double* y, int n,
+                     const TwoPhaseNames& names, const TwoPhaseTotals& totals);
+
+// What ZERO refits: the sorted cases, n, totals and names of the last
+// successful 2PHASE, held apart from the work area so that commands
+// gathering other data in between cannot change them. The arrays are sized
+// once, for the 4200 cases 2PHASE can take.
+struct TwoPhaseData {
+    static constexpr int capacity = 4200;
+    std::vector<double> x = std::vector<double>(capacity);
+    std::vector<double> y = std::vector<double>(capacity);
+    int n = 0;
+    TwoPhaseTotals totals;
+    std::string y_name;
+    std::string x_name;
+
+    void keep(const double* sorted_x, const double* sorted_y, int cases,
+              const TwoPhaseTotals& kept_totals, const TwoPhaseNames& names);
+    TwoPhaseNames names() const { return {y_name, x_name}; }
+};
+
+}  // namespace tavrin

@@ -1,0 +1,100 @@
+// 2PHASE and ZERO from the command line: what ZERO refits, how a failed
+// 2PHASE ends the refits, the capacity, and the plots on a host with graphics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plots/plot_test_support.h"
+#include "session_harness.h"
+
+namespace tavrin::testing {
+namespace {
+
+// Y against X rises to a peak between x = 5 and x = 7; A and B are other
+// data, C is constant.
+void put_peak(SessionRun& session) {
+    const double x[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11};
+    const double y[] = {1.0, 2.1, 2.9, 4.2, 4.9, 5.1, 4.0, 2.9, 2.1, 1.0};
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back({y[i], x[i], 10.0 - i * i, i * 0.5, 3.0});
+    session.put_data("D.SYS", {"Y", "X", "A", "B", "C"}, rows);
+}
+
+// True when the screen shows these lines one after the other (trailing
+// blanks aside).
+bool shows_lines(const std::string& screen, const std::vector<std::string>& lines) {
+    std::vector<std::string> all = fakes::lines_of(screen);
+    return std::search(all.begin(), all.end(), lines.begin(), lines.end()) != all.end();
+}
+
+TEST(TwoPhaseSession, ZeroRefitsTheLastTwoPhaseWhateverWasGatheredSince) {
+    SessionRun reference;
+    put_peak(reference);
+    reference.run({"USE D", "2PHASE Y X", "OUTPUT Z", "ZERO R"});
+    const std::string zero_right = reference.host.files.get("Z.DAT");
+    ASSERT_NE(zero_right.find(" Y =        Y    ;    X =        X\r\n"), std::string::npos)
+        << zero_right;
+
+    // STRUCTURE and PAIRED keep the result flag but gather A and B into the
+    // work area and put their names in the names block; a second ZERO
+    // refits the same data again.
+    SessionRun session;
+    put_peak(session);
+    session.run({"USE D", "2PHASE Y X", "STRUCTURE A B", "PAIRED B A", "OUTPUT Z1", "ZERO R",
+                 "OUTPUT Z2", "ZERO R"});
+    EXPECT_EQ(session.host.files.get("Z1.DAT"), zero_right);
+    EXPECT_EQ(session.host.files.get("Z2.DAT"), zero_right);
+}
+
+TEST(TwoPhaseSession, AFailedTwoPhaseEndsTheRefitsButNotTheCommandFile) {
+    SessionRun session;
+    put_peak(session);
+    session.host.files.put("F.CMD", "2PHASE Y C\nMONITOR ON\nZERO L\nMONITOR OFF\n");
+    std::string shown = session.transcript({"USE D", "2PHASE Y X", "SUBMIT F"});
+    EXPECT_TRUE(
+        shows_lines(shown, {">SUBMIT F", "       C     takes on only 1 value.",
+                            "The MONITOR is ON.", "ZERO valid only after successful 2PHASE.", ">"}))
+        << shown;
+}
+
+TEST(TwoPhaseSession, TakesUpTo4200Cases) {
+    for (int cases : {4200, 4201}) {
+        SessionRun session;
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < cases; ++i) {
+            const double x = i;
+            rows.push_back({(i % 7) + (i > 2000 ? x * 0.01 : 0.0), x});
+        }
+        session.put_data("D.SYS", {"Y", "X"}, rows);
+        std::string shown = session.transcript({"USE D", "2PHASE Y X"});
+        const bool too_large = shown.find("\nData set too large.\n") != std::string::npos;
+        EXPECT_EQ(too_large, cases > 4200);
+        EXPECT_EQ(shown.find("\rStep4197 of4197.   Please stand by...\n") != std::string::npos,
+                  cases == 4200);
+        EXPECT_EQ(shown.find("H0: Equal slopes") != std::string::npos, cases == 4200);
+    }
+}
+
+TEST(TwoPhaseSession, PlotsAfterThePauseOnAHostWithGraphics) {
+    SessionRun session;
+    put_peak(session);
+    fakes::RecordingDisplay display;
+    Platform host{session.host.console, session.host.files, session.host.clock, display};
+    for (const char* line : {"USE D", "2PHASE Y X", "", "", "ZERO L", "", ""}) {
+        session.host.console.add_input(line);
+    }
+    EXPECT_EQ(run_session(host), 0);
+    const std::string& shown = session.host.console.screen();
+    EXPECT_EQ(display.shows, 2);
+    // The pause follows each report's last line; the plot waits for a line.
+    const std::string pause = "                         [ Press <Enter> to continue ]";
+    EXPECT_TRUE(shows_lines(
+        shown, {"H0:    B1 = 0        t =  -25.517   (P value = .0000)", "", pause, "", ">ZERO L"}))
+        << shown;
+    EXPECT_TRUE(
+        shows_lines(shown, {"Change point         8.4662           1.9022", "", pause, "", ">"}))
+        << shown;
+}
+
+}  // namespace
+}  // namespace tavrin::testing
