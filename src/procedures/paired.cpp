@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "data/system_file.h"
@@ -54,6 +55,24 @@ private:
     bool equal_ = true;
 };
 
+// True when the differences x - y of the paired cases agree to within the
+// rounding of the values themselves (1.3 - 1.2 and 2.3 - 2.2 differ in
+// binary): such differences have no spread, and a t built on their spread
+// cannot be computed.
+bool equal_differences(const double* x, const double* y, int n) {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    double size = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!present(x[i]) || !present(y[i])) continue;
+        double d = x[i] - y[i];
+        low = std::min(low, d);
+        high = std::max(high, d);
+        size = std::max(size, std::fabs(x[i]) + std::fabs(y[i]));
+    }
+    return high - low <= 2 * std::numeric_limits<double>::epsilon() * size;
+}
+
 // The means and sums of squares of every present x, of the X-only cases, of
 // the paired cases, and the same for y.
 struct Sums {
@@ -61,6 +80,7 @@ struct Sums {
     double ssx_all = 0, ssx_only = 0, ssx_p = 0;
     double ssy_all = 0, ssy_only = 0, ssy_p = 0;
     double sp = 0;  // cross-products of the paired cases
+    bool equal_differences = false;
 };
 
 Sums general_sums(const double* x, const double* y, int n) {
@@ -78,6 +98,7 @@ Sums general_sums(const double* x, const double* y, int n) {
         }
     }
     Sums s;
+    s.equal_differences = equal_differences(x, y, n);
     s.mx = x_all.value();
     s.mxo = x_only.value();
     s.mxp = x_paired.value();
@@ -125,20 +146,21 @@ void all_paired_test(ReportWriter& report, double* x, const double* y, int n,
     static const Layout mean("(19X, 'mean  ', F14.4, '   |', 4X, 't', 4X, F9.2)");
     static const Layout sd_line("(19X, 'SD', 4X, F14.4, '   |', 4X, 'df   ', I9)");
     static const Layout sem_line("(19X, 'SEM   ', F14.4, '   |', 4X, 'P-value ', F6.4)");
+    bool equal = equal_differences(x, y, n);
     int count = 0;
-    Mean d;
+    double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         if (!present(x[i])) continue;
         ++count;
         x[i] -= y[i];
-        d.add(x[i]);
+        sum += x[i];
     }
-    double mean_d = d.value();
+    double mean_d = sum / count;
     // The paired cases are those with y: a difference may itself equal the
     // missing-value code.
     double ss = 0.0;
     for (int i = 0; i < n; ++i) {
-        if (present(y[i])) ss += (x[i] - mean_d) * (x[i] - mean_d);
+        if (present(y[i]) && !equal) ss += (x[i] - mean_d) * (x[i] - mean_d);
     }
     double sd = 0.0, sem = 0.0, t = 0.0;
     if (count > 1) {
@@ -164,7 +186,8 @@ void morrison_test(ReportWriter& report, const Sums& s, int nx, int np, int ox,
     const double Nx = nx, Np = np, Ox = ox;
     TTest test;
     double ss_paired = s.ssx_p + s.ssy_p;
-    if (ss_paired > 0 && np > 1 && np + nx > 3) {
+    // Equal differences make r' = 1 and V = 0.
+    if (ss_paired > 0 && np > 1 && np + nx > 3 && !s.equal_differences) {
         double r = 2 * s.sp / ss_paired;
         double d = (s.mxp - s.mxo) * r * Ox / Nx + s.mx - s.myp;
         double v = ((r + 1) * Ox + 2 * Np) * (ss_paired + s.ssx_only) * (1 - r) /
@@ -194,7 +217,7 @@ void ekbohm_and_lin_stivers(ReportWriter& report, const Sums& s, int nx, int ny,
 
     TTest ek;
     if (s.ssx_p + s.ssy_p > 0 && np > 1 && ox + oy > 2) {
-        double vp = (s.ssx_p - 2 * s.sp + s.ssy_p) * Np / (Np - 1);
+        double vp = s.equal_differences ? 0.0 : (s.ssx_p - 2 * s.sp + s.ssy_p) * Np / (Np - 1);
         double vu = (Ox + Oy) * (s.ssx_only + s.ssy_only) / (Ox + Oy - 2);
         double d = vu * vu / (Ox + Oy) + vp * vp / (Np + 1);
         if (vp + vu > 0 && d > 0) {
