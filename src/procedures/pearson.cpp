@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numeric/probability.h"
 
@@ -115,7 +116,7 @@ Table moments(WorkArea& work, int n, int k) {
 
 // The first variable of no spread, or else the first perfectly correlated
 // pair, writes its line; true when there is none.
-bool variables_fit_the_tests(ReportWriter& report, const Table& t, int k,
+bool variables_fit_the_tests(ReportWriter& report, const Table& t, int n, int k,
                              const std::vector<std::string>& names) {
     static const Layout degenerate("(' Variable ', A12, ' is degenerate.')");
     static const Layout collinear("(' Variables ', A12, ' and ', A12, ' are collinear.')");
@@ -126,9 +127,12 @@ bool variables_fit_the_tests(ReportWriter& report, const Table& t, int k,
             return false;
         }
     }
+    // A correlation within the rounding of its sums of ±1 is perfect: C = 2A + 0.3
+    // typed in decimal gives .9999999999999998, whose Fisher z means nothing.
+    const double perfect = 1 - 4 * n * std::numeric_limits<double>::epsilon();
     for (int i = 1; i < k; ++i) {
         for (int j = 0; j < i; ++j) {
-            if (std::fabs(t.r[i][j]) >= 1) {
+            if (std::fabs(t.r[i][j]) >= perfect) {
                 report.line(collinear, {name(i), name(j)});
                 return false;
             }
@@ -163,7 +167,7 @@ void dependent_correlations(ReportWriter& report, WorkArea& work, int n, int k,
         return;
     }
     Table t = moments(work, n, k);
-    if (!variables_fit_the_tests(report, t, k, names)) return;
+    if (!variables_fit_the_tests(report, t, n, k, names)) return;
     auto name = [&](int i) -> const std::string& { return names[static_cast<std::size_t>(i)]; };
 
     report.line(sample_size, {n}, 0);

@@ -95,6 +95,9 @@ TEST(PearsonReport, ChecksInOrderEachEndingTheReport) {
         // A degenerate variable is named before an earlier collinear pair.
         {{{1, 2, 3, 4}, {3, 1, 4, 2}, {1, 2, 3, 4}, {7, 7, 7, 7}},
          " Variable       V4     is degenerate."},
+        // V3 = 2 V1 + 0.3 in decimal: r = .9999999999999998 in binary.
+        {{{1.3, 2.2, 4.1, 7.7, 3.9, 5.5}, {2, 3, 1, 5, 4, 4}, {2.9, 4.7, 8.5, 15.7, 8.1, 11.3}},
+         " Variables       V3     and       V1     are collinear."},
         // The later variable is named first, also for r = -1.
         {{{1, 2, 3, 4}, {3, 1, 4, 2}, {1, 2, 3, 4}},
          " Variables       V3     and       V1     are collinear."},
