@@ -8,6 +8,8 @@
 #include "procedures/isotone.h"
 #include "procedures/lowess.h"
 #include "procedures/normal.h"
+#include "procedures/paired.h"
+#include "procedures/pearson.h"
 #include "procedures/two_phase.h"
 #include "session/commands.h"
 #include "session/session.h"
@@ -227,6 +229,7 @@ Outcome run_pearson(Session& s, const Command& c) {
     int k = c.words - 1;
     int n = 0;
     if (!gather(s, positions, k, MissingRule::listwise, n)) return Outcome::error;
+    dependent_correlations(s.report, s.work, n, k, variable_words(c));
     return Outcome::keep_flag;
 }
 
@@ -265,7 +268,15 @@ Outcome run_jn(Session& s, const Command& c) {
 }
 
 Outcome run_paired(Session& s, const Command& c) {
-    return two_variable_command(s, c, 2, MissingRule::keep, Outcome::keep_flag);
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 2, MissingRule::keep, n)) return Outcome::error;
+    // X is the first named variable; an exchange of X and Y stays in the
+    // work area and the names block.
+    paired(s.report, s.work.column(1), s.work.column(2), n, s.names.first_name,
+           s.names.second_name);
+    return Outcome::keep_flag;
 }
 
 Outcome run_regress(Session& s, const Command& c) {
