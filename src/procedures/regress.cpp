@@ -56,8 +56,10 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     }
     e.sd_post = std::sqrt(e.var_post);
     e.sd_pre = std::sqrt(e.var_pre);
+    // The product of the variances as written, unless it leaves the range of
+    // the reals (tiny or huge spreads); then the product of the standard deviations.
     const double product = e.var_pre * e.var_post;
-    e.r = cov / (std::isfinite(product) ? std::sqrt(product) : e.sd_pre * e.sd_post);
+    e.r = cov / (std::isnormal(product) ? std::sqrt(product) : e.sd_pre * e.sd_post);
 
     if (std::fabs(e.r) < 1.0) {
         // The variance of the differences; rounding may leave it at zero when

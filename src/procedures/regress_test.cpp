@@ -82,6 +82,17 @@ TEST(Regress, NegativeCorrelation) {
         << shown;
 }
 
+TEST(Regress, SpreadsWhoseProductLeavesTheReals) {
+    // Variances of 1E-200 and 1E+200: their product is 0 or infinite.
+    for (double scale : {1e-100, 1e100}) {
+        const double post[] = {10 * scale, 9 * scale, 11 * scale};
+        const double pre[] = {1 * scale, 2 * scale, 3 * scale};
+        const RegressionEffect e = regression_effect(post, pre, 3);
+        EXPECT_FALSE(e.degenerate);
+        EXPECT_NEAR(e.r, 0.5, 1e-12) << scale;
+    }
+}
+
 TEST(Regress, DegenerateDataGiveTwoLinesOnly) {
     const std::vector<double> constant = {5, 5, 5};
     const std::vector<double> varied = {1, 2, 3};

@@ -51,12 +51,12 @@ struct Session {
     bool ace_entered = false;
     NamesBlock names;
     WorkArea work;
+    static constexpr int max_ace_independents = 10;
 
     // REGRESS: the SUM, DIFF and ADJDIFF columns of its results file, fixed
     // working space at its case capacity (the work area holds POST and PRE).
     static constexpr int regress_capacity = work_area_cells / 2;
     std::vector<double> regress_derived = std::vector<double>(3 * regress_capacity);
-    static constexpr int max_ace_independents = 10;
 
     bool command_file_active() const { return command_file != nullptr; }
 };
