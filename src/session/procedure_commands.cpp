@@ -6,10 +6,12 @@
 
 #include "procedures/dip.h"
 #include "procedures/isotone.h"
+#include "procedures/johnson_neyman.h"
 #include "procedures/lowess.h"
 #include "procedures/normal.h"
 #include "procedures/paired.h"
 #include "procedures/pearson.h"
+#include "procedures/regress.h"
 #include "procedures/two_phase.h"
 #include "session/commands.h"
 #include "session/session.h"
@@ -264,6 +266,8 @@ Outcome run_jn(Session& s, const Command& c) {
     if (auto done = check_list(s, c, {4, 4}, positions)) return *done;
     int n = 0;
     if (!gather(s, positions, 3, MissingRule::listwise, n)) return Outcome::error;
+    johnson_neyman(s.report, s.work.column(1), s.work.column(2), s.work.column(3), n,
+                   s.names.first_name, s.names.second_name, c.tokens[3], s.significance);
     return Outcome::keep_flag;
 }
 
@@ -280,7 +284,27 @@ Outcome run_paired(Session& s, const Command& c) {
 }
 
 Outcome run_regress(Session& s, const Command& c) {
-    return two_variable_command(s, c, 2, MissingRule::listwise, Outcome::keep_flag);
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 2, MissingRule::listwise, n)) return Outcome::error;
+    const double* post = s.work.column(1);
+    const double* pre = s.work.column(2);
+    const RegressionEffect effect =
+        regress(s.report, post, pre, n, s.names.first_name, s.names.second_name);
+    // A degenerate data set leaves a pending output system file pending.
+    if (effect.degenerate || !s.save_target.pending()) return Outcome::keep_flag;
+    // The cases are all read by now, so the target may be the active file itself.
+    double* sum = s.regress_derived.data();
+    double* diff = sum + Session::regress_capacity;
+    double* adjdiff = diff + Session::regress_capacity;
+    derived_variables(post, pre, n, effect, sum, diff, adjdiff);
+    const std::vector<std::string> names = {s.names.first_name, s.names.second_name,
+                                            std::string(sum_name), std::string(diff_name),
+                                            std::string(adjdiff_name)};
+    write_results_file(s.save_target, s.platform.files, s.screen, names,
+                       {post, pre, sum, diff, adjdiff}, n);
+    return Outcome::keep_flag;
 }
 
 }  // namespace tavrin

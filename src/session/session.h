@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/active_file.h"
 #include "data/variables.h"
@@ -61,6 +62,11 @@ struct Session {
     // included, which does not end the file): a file run from the command
     // line then ends the program with status 1.
     bool command_file_failed = false;
+
+    // REGRESS: the SUM, DIFF and ADJDIFF columns of its results file, fixed
+    // working space at its case capacity (the work area holds POST and PRE).
+    static constexpr int regress_capacity = work_area_cells / 2;
+    std::vector<double> regress_derived = std::vector<double>(3 * regress_capacity);
 
     bool command_file_active() const { return command_file != nullptr; }
 };

@@ -1,0 +1,188 @@
+// The Johnson-Neyman technique (Johnson and Neyman 1936) for two groups and
+// one carrier: the region of the carrier where the squared difference of the
+// two fitted lines stays below the upper alpha point of F(1, n - 4) times its
+// estimated variance.
+#include "procedures/johnson_neyman.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <initializer_list>
+
+#include "numeric/probability.h"
+#include "numeric/sort.h"
+
+namespace tavrin {
+
+namespace {
+
+struct Region {
+    bool exists = false;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+bool all_finite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The roots of A X^2 + 2 B X + C = 0 for the two lines and the critical
+// multiple k of the pooled residual variance.
+Region region_of_nonsignificance(const GroupRegression& one, const GroupRegression& two, double n,
+                                 double n1, double n2, double k) {
+    const double slopes = one.slope - two.slope;
+    const double intercepts = one.intercept - two.intercept;
+    const double a = slopes * slopes - k * (1 / one.sxx + 1 / two.sxx);
+    const double b = intercepts * slopes + k * (one.x_mean / one.sxx + two.x_mean / two.sxx);
+    const double c =
+        intercepts * intercepts -
+        k * (n / (n1 * n2) + one.x_mean * one.x_mean / one.sxx + two.x_mean * two.x_mean / two.sxx);
+    double discriminant = b * b - a * c;
+    // Lines that fit perfectly (k = 0) give a discriminant of exactly zero in
+    // theory; rounding of its two products must not lose the crossing point.
+    const double scale = std::max(b * b, std::fabs(a * c));
+    if (discriminant < 0 && discriminant >= -16 * DBL_EPSILON * scale) discriminant = 0;
+    Region region;
+    if (!all_finite({a, b, c, discriminant}) || a == 0 || discriminant < 0) return region;
+    const double d = std::sqrt(discriminant);
+    const double first = (-b - d) / a;
+    const double second = (-b + d) / a;
+    if (!all_finite({first, second})) return region;
+    region.exists = true;
+    region.low = std::min(first, second);
+    region.high = std::max(first, second);
+    return region;
+}
+
+}  // namespace
+
+bool group_regression(const double* x, const double* y, int n, GroupRegression& line) {
+    const double count = n;
+    double sum_x = 0.0, sum_y = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sum_x += x[i];
+        sum_y += y[i];
+    }
+    line.x_mean = sum_x / count;
+    const double y_mean = sum_y / count;
+    line.sxx = line.syy = line.sxy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double dx = x[i] - line.x_mean;
+        const double dy = y[i] - y_mean;
+        line.sxx += dx * dx;
+        line.syy += dy * dy;
+        line.sxy += dx * dy;
+    }
+    if (line.sxx == 0) return false;
+    line.slope = line.sxy / line.sxx;
+    line.intercept = y_mean - line.slope * line.x_mean;
+    // Rounding can take a perfect fit's residual sum a hair below zero.
+    line.sse = line.syy > 0
+                   ? std::max(0.0, (1 - line.sxy * line.sxy / (line.sxx * line.syy)) * line.syy)
+                   : 0.0;
+    return true;
+}
+
+void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n,
+                    const std::string& response_name, const std::string& carrier_name,
+                    const std::string& grouping_name, double alpha) {
+    static const Layout one_group("('  There is only one group.  Analysis terminated.')");
+    static const Layout too_few("(' There must be at least 5 observations with at least')");
+    static const Layout per_group("('    2 observations per group.')");
+    static const Layout more_groups("('  There are more than two groups.  Analysis terminated.')");
+    static const Layout constant("(1X, A12, ' takes on only 1 value for ', A12, ' = ', F6.1)");
+    static const Layout response("(16X, 'Response  ', A12)");
+    static const Layout carrier("(16X, 'Carrier   ', A12)");
+    static const Layout grouping("(16X, 'Grouping  ', A12)");
+    static const Layout groups("(36X, 'Group 1', 8X, 'Group 2')");
+    static const Layout values("(35X, F7.1, 8X, F7.1)");
+    static const Layout sizes("(17X, 'sample size', 11X, I3, 12X, I3)");
+    static const Layout means("(17X, 'Carrier mean', 5X, F9.3, 6X, F9.3)");
+    static const Layout intercepts("(17X, 'intercept', 8X, F9.3, 6X, F9.3)");
+    static const Layout slopes("(17X, 'slope', 12X, F9.3, 6X, F9.3)");
+    static const Layout slope_test(
+        "(17X, 'Test of equal slopes [F(P)]', 4X, F7.2, ' (', F6.4, ')')");
+    static const Layout perfect("(15X, 'Separate regression lines fit the data perfectly.')");
+    static const Layout region_line(
+        "(6X, F4.1, '% Confidence Region of Nonsignificance   (', F9.3, ', ', F9.3, ')')");
+    static const Layout no_region(
+        "(6X, F4.1, '% Confidence Region of Nonsignificance cannot be computed.')");
+
+    sort_triples(g, x, y, n);
+    const double g1 = g[0];
+    const double g2 = g[n - 1];
+    int n1 = 1;
+    while (n1 < n && g[n1] == g1) ++n1;
+    if (n1 == n) {
+        report.line(one_group, {});
+        return;
+    }
+    const int n2 = n - n1;
+    if (n1 < 2 || n2 < 2 || n < 5) {
+        report.line(too_few, {});
+        report.line(per_group, {});
+        return;
+    }
+    for (int i = n1; i < n; ++i) {
+        if (g[i] != g2) {
+            report.line(more_groups, {});
+            return;
+        }
+    }
+    GroupRegression one, two;
+    if (!group_regression(x, y, n1, one)) {
+        report.line(constant, {carrier_name, grouping_name, g1});
+        return;
+    }
+    if (!group_regression(x + n1, y + n1, n2, two)) {
+        report.line(constant, {carrier_name, grouping_name, g2});
+        return;
+    }
+
+    const double df = n - 4;
+    const double sse_separate = one.sse + two.sse;
+    const double common = one.sxy + two.sxy;
+    const double sse_parallel = one.syy + two.syy - common * common / (one.sxx + two.sxx);
+    double f = 0.0;
+    double p = 1.0;
+    const bool tested = sse_separate > 0;
+    if (tested) {
+        f = (sse_parallel - sse_separate) * df / sse_separate;
+        // Equal slopes can leave the difference of the two sums a hair below zero.
+        if (!(f > 0)) f = 0.0;
+        if (f_upper_tail(f, 1, df, p) != BetaStatus::ok) p = 1.0;
+    }
+
+    // The upper alpha point of F(1, df) from the incomplete beta ratio
+    // I_x(df/2, 1/2) = alpha, and K, that point times the pooled residual variance.
+    Region region;
+    double x_c = 0.0;
+    if (inverse_incomplete_beta(alpha, df / 2, 0.5, x_c) == BetaStatus::ok && x_c > 0) {
+        const double f_c = df * (1 - x_c) / x_c;
+        const double k = f_c * sse_separate / df;
+        if (std::isfinite(k)) region = region_of_nonsignificance(one, two, n, n1, n2, k);
+    }
+
+    report.line(response, {response_name}, 1, 0);
+    report.line(carrier, {carrier_name});
+    report.line(grouping, {grouping_name});
+    report.line(groups, {}, 1, 0);
+    report.line(values, {g1, g2});
+    report.line(sizes, {n1, n2}, 1, 0);
+    report.line(means, {one.x_mean, two.x_mean});
+    report.line(intercepts, {one.intercept, two.intercept});
+    report.line(slopes, {one.slope, two.slope});
+    if (tested) {
+        report.line(slope_test, {f, p}, 1, 0);
+    } else {
+        report.line(perfect, {}, 1, 0);
+    }
+    const double confidence = 100 * (1 - alpha);
+    if (region.exists) {
+        report.line(region_line, {confidence, region.low, region.high});
+    } else {
+        report.line(no_region, {confidence});
+    }
+}
+
+}  // namespace tavrin
