@@ -218,6 +218,12 @@ void plot_reference_graphics(const GraphicsContext& context, const double* y, co
             x_range.widen(y, n);
             y_range = x_range;
         }
+        if (kind == reference_differences || kind == reference_residuals) {
+            // The zero line stays inside the frame, so that a steady bias
+            // shows as the distance of the points from it.
+            const double zero = 0.0;
+            y_range.widen(&zero, 1);
+        }
         if (y_range.low == y_range.high && kind != reference_scatter)
             y_range = {-0.000001, 0.000001};
     }

@@ -233,7 +233,7 @@ TEST(GraphicsPlotsTest, DegenerateRangesShowNothing) {
              plot_reference_graphics(c, same, rising, 3, reference_scatter, x_name, y_name);
          },
          true},
-        // With a reference line, equal y values get the range -0.000001..0.000001.
+        // With the zero line, equal y values get the range from 0 to them.
         {"residuals, all y equal",
          [&](const GraphicsContext& c) {
              plot_reference_graphics(c, same, rising, 3, reference_residuals, x_name, y_name);
@@ -356,6 +356,48 @@ TEST(ReferenceGraphicsTest, ReferenceLineByKind) {
             EXPECT_LT(lit, 10);
         }
         EXPECT_TRUE(shows_text(p, cga, 23, 24, data_title(), 24));
+    }
+}
+
+// The zero line of the differences and residual plots is always in the
+// frame: a steady bias lies above it, and equal values (5, 5, 5) stand at the
+// top of the range 0..5 instead of hundreds of millions of pixels away.
+TEST(ReferenceGraphicsTest, ZeroLineAlwaysInTheFrame) {
+    struct Case {
+        int kind;
+        std::vector<double> y, x;
+        double high;  // the y range is 0..high
+    };
+    const Case cases[] = {
+        {reference_differences, {1.8, 2.1, 2.0, 2.3, 1.9}, {1, 2, 3, 4, 5}, 2.3},
+        {reference_residuals, {5, 5, 5}, {1, 2, 3}, 5},
+        {reference_residuals, {-1, -3, -2}, {1, 2, 3}, 0},
+    };
+    Geometry g = geometry(cga);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", y from " << c.y.front());
+        PlotRun run(cga);
+        int n = static_cast<int>(c.x.size());
+        plot_reference_graphics(run.context, c.y.data(), c.x.data(), n, c.kind, x_name, y_name);
+        const Raster& p = run.picture();
+        ASSERT_EQ(run.display.shows, 1);
+        double low = c.high == 0 ? -3 : 0;
+        double high = c.high == 0 ? 0 : c.high;
+        // row 180 - trunc((y - low) / (high - low) x 140.999999 + 20)
+        auto row = [&](double y) {
+            return 180 - static_cast<int>((y - low) / (high - low) * 140.999999 + 20);
+        };
+        double xlow = c.x.front(), xhigh = c.x.back();
+        for (int i = 0; i < n; ++i) {
+            int px = 64 + static_cast<int>((c.x[i] - xlow) / (xhigh - xlow) * 511.999999);
+            EXPECT_TRUE(marker_at(p, px, row(c.y[i]))) << i;
+        }
+        // The zero line on the frame's bottom (or top) row of the plot area,
+        // from the inside of the frame's left edge to that of its right edge.
+        int zero_row = row(0);
+        EXPECT_EQ(zero_row, c.high == 0 ? g.top : g.bottom);
+        EXPECT_TRUE(p.lit(g.left - 7, zero_row));
+        EXPECT_TRUE(p.lit(g.right + 7, zero_row));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "procedures/compare.h"
 #include "procedures/dip.h"
 #include "procedures/isotone.h"
 #include "procedures/johnson_neyman.h"
@@ -12,6 +13,7 @@
 #include "procedures/paired.h"
 #include "procedures/pearson.h"
 #include "procedures/regress.h"
+#include "procedures/structure.h"
 #include "procedures/two_phase.h"
 #include "session/commands.h"
 #include "session/session.h"
@@ -216,12 +218,42 @@ Outcome run_zero(Session& s, const Command& c) {
     return Outcome::keep_flag;
 }
 
+// What STRUCTURE and COMPARE read from the session; `graphics` is the
+// plots' context, used when an adapter was found.
+StructureSettings structure_settings(const Session& s, const GraphicsContext& graphics) {
+    StructureSettings settings;
+    settings.logging = s.logging;
+    settings.variance_ratio = s.variance_ratio;
+    settings.first_name = s.names.first_name;
+    settings.second_name = s.names.second_name;
+    settings.file_name = s.active_file.name;
+    settings.command_file_active = s.command_file_active();
+    settings.graphics = s.graphics_available ? &graphics : nullptr;
+    return settings;
+}
+
 Outcome run_structure(Session& s, const Command& c) {
-    return two_variable_command(s, c, 4, MissingRule::listwise, Outcome::keep_flag);
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 4, MissingRule::listwise, n)) return Outcome::error;
+    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    WorkArea& w = s.work;
+    structural_relation(s.report, w.column(2), w.column(1), w.column(3), w.column(4), n,
+                        structure_settings(s, graphics), StructureMode::structure);
+    return Outcome::keep_flag;
 }
 
 Outcome run_compare(Session& s, const Command& c) {
-    return two_variable_command(s, c, 4, MissingRule::listwise, Outcome::keep_flag);
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
+    int n = 0;
+    if (!gather(s, positions, 4, MissingRule::listwise, n)) return Outcome::error;
+    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    CompareSettings settings{s.monitor, structure_settings(s, graphics)};
+    WorkArea& w = s.work;
+    compare_methods(s.report, w.column(1), w.column(2), w.column(3), w.column(4), n, settings);
+    return Outcome::keep_flag;
 }
 
 Outcome run_pearson(Session& s, const Command& c) {

@@ -1,0 +1,246 @@
+// The agreement of two methods of measurement after Bland and Altman (1986):
+// the differences plotted against the averages, and a one-sample t test of
+// a zero mean difference; with the line of equality and the structural
+// relation of the two methods beside them.
+#include "procedures/compare.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "numeric/probability.h"
+#include "plots/character_plot.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int plot_rows = 19;
+constexpr int plot_columns = 51;
+constexpr int classes = 20;
+constexpr int histogram_rows = 6;
+
+// Position k of the string stands for a cell holding k - 1 points; the
+// asterisk for ten or more.
+constexpr std::string_view count_symbols = " +23456789*";
+
+// Writes straight to the output unit, not through the report line writer:
+// on the screen when the report goes there only, else only into the file.
+void write_to_output(ReportWriter& report, const Layout& layout, const Items& items = {}) {
+    if (report.output_is_screen()) {
+        report.screen().write(layout, items);
+    } else {
+        report.output_unit().write(layout, items);
+    }
+}
+
+// The class (1..20) of a difference in the histogram over [low, low + width].
+int histogram_class(double d, double low, double width) {
+    double position = (d - low) * classes / width + 1;
+    if (!(position >= 1)) return 1;
+    if (position >= classes) return classes;
+    return static_cast<int>(position);
+}
+
+}  // namespace
+
+void print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
+                          std::string_view v_label, std::string_view h_label) {
+    static const Layout constant("(' Degenerate data set.  Processing ceases.')");
+    static const Layout all_equal("(/, ' Residuals are all ', F14.7)");
+    static const Layout degenerate("(/, ' Degenerate data set.')");
+    static const Layout equality_heading(
+        "(17X, ' Y: ', A12, ' vs. X: ', A12, '    (r =', F6.4, ')')");
+    static const Layout heading("(17X, ' Y: ', A12, ' vs. X: ', A12)");
+    static const Layout border("(16X, 62A1)");
+    static const Layout labelled_row("(1X, G13.7, 62A1)");
+    static const Layout inner_row("(15X, 62A1)");
+    static const Layout axis("(14X, G13.7, 32X, G13.7)");
+
+    if (n < 1) return;
+    double vmin = *std::min_element(v, v + n);
+    double vmax = *std::max_element(v, v + n);
+    double hmin = *std::min_element(h, h + n);
+    double hmax = *std::max_element(h, h + n);
+    double r = 0;
+    char marker = '.';
+    if (kind == agreement_equality) {
+        PairMoments m = pair_moments(h, v, n);
+        if (!(m.sxx > 0) || !(m.syy > 0) || !varies(h, n) || !varies(v, n)) {
+            report.line(constant, {}, 1, 0);
+            return;
+        }
+        r = m.sxy / std::sqrt(m.sxx * m.syy);
+        // One range on both axes, so that the line of equality is the diagonal.
+        vmin = hmin = std::min(vmin, hmin);
+        vmax = hmax = std::max(vmax, hmax);
+    } else {
+        marker = '-';
+        if (!(vmin < vmax)) {
+            report.screen().write(all_equal, {v[0]});
+            return;
+        }
+        vmin = std::min(vmin, 0.0);
+        vmax = std::max(vmax, 0.0);
+        if (!(hmin < hmax)) {
+            report.screen().write(degenerate);
+            return;
+        }
+    }
+
+    if (kind == agreement_equality) {
+        report.line(equality_heading, {v_label, h_label, r}, 1, 0);
+    } else {
+        report.line(heading, {v_label, h_label}, 1, 0);
+    }
+
+    // grid[row - 1][column - 1], row 1 at the bottom.
+    std::array<std::array<char, plot_columns>, plot_rows> grid;
+    for (auto& row : grid) row.fill(' ');
+    auto cell = [&grid](int row, int column) -> char& {
+        return grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    };
+    if (kind == agreement_equality) {
+        for (int c = 1; c <= plot_columns; ++c) {
+            cell(fit_plot_cell(c - 1, 0, plot_columns - 1, plot_rows), c) = marker;
+        }
+    } else {
+        int zero_row = fit_plot_cell(0, vmin, vmax, plot_rows);
+        for (int c = 1; c <= plot_columns; ++c) cell(zero_row, c) = marker;
+    }
+    for (int i = 0; i < n; ++i) {
+        char& shown = cell(fit_plot_cell(v[i], vmin, vmax, plot_rows),
+                           fit_plot_cell(h[i], hmin, hmax, plot_columns));
+        if (shown == marker) {
+            shown = '+';
+        } else {
+            std::size_t k = count_symbols.substr(0, 10).find(shown);
+            shown = k == std::string_view::npos ? '*' : count_symbols[k + 1];
+        }
+    }
+
+    Items dashes;
+    append_chars(dashes, std::string(plot_columns, '-'));
+    report.line(border, dashes);
+    for (int row = plot_rows; row >= 1; --row) {
+        Items items;
+        if (row == plot_rows || row == 1) {
+            items.emplace_back(row == plot_rows ? vmax : vmin);
+            items.emplace_back(' ');
+        }
+        items.emplace_back('|');
+        for (char c : grid[static_cast<std::size_t>(row - 1)]) items.emplace_back(c);
+        items.emplace_back('|');
+        report.line(row == plot_rows || row == 1 ? labelled_row : inner_row, items);
+    }
+    report.line(border, dashes);
+    report.line(axis, {hmin, hmax});
+}
+
+void differences_summary(ReportWriter& report, const double* d, int n, std::string_view name2,
+                         std::string_view name1) {
+    static const Layout names("(/, /, 1X, A12, ' - ', A12)");
+    static const Layout histogram_row("(20X, 20A1)");
+    static const Layout scale("(17X, 'min--------------------max')");
+    static const Layout cases("(17X, '    an ', A1, ' =', I5, ' cases')");
+    static const Layout one_case("(17X, '    an ', A1, ' =    1 case')");
+    static const Layout t_test(
+        "(/, 6X, 'mean', F16.4, '   |    t', F13.2, /, 6X, 'SD  ', F16.4, '   |    df', I12, /, "
+        "6X, 'SEM ', F16.4, '   |    P-value', F7.4, /, 6X, 'sample size', I9)");
+    if (n < 1) return;
+
+    write_to_output(report, names, {name1, name2});
+
+    double low = *std::min_element(d, d + n);
+    double high = *std::max_element(d, d + n);
+    double width = high - low;
+    if (!(width > 0)) {
+        // Equal differences: an interval around them, the case in its middle.
+        double half = std::max(1.0, std::abs(d[0]) / 2);
+        low = d[0] - half;
+        high = d[0] + half;
+        width = high - low;
+    }
+    std::array<int, classes + 1> count{};
+    for (int i = 0; i < n; ++i)
+        ++count[static_cast<std::size_t>(histogram_class(d[i], low, width))];
+    int largest = *std::max_element(count.begin(), count.end());
+    int unit = (largest + histogram_rows - 1) / histogram_rows;  // cases per mark
+    for (int row = histogram_rows; row >= 1; --row) {
+        Items items;
+        for (int k = 1; k <= classes; ++k) {
+            int marks = (count[static_cast<std::size_t>(k)] + unit - 1) / unit;
+            items.emplace_back(marks >= row ? 'H' : ' ');
+        }
+        write_to_output(report, histogram_row, items);
+    }
+    write_to_output(report, scale);
+    if (low <= 0 && 0 <= high) {
+        Items items;
+        for (int k = 1; k < histogram_class(0, low, width); ++k) items.emplace_back(' ');
+        items.emplace_back('0');
+        write_to_output(report, histogram_row, items);
+    }
+    if (unit > 1) {
+        write_to_output(report, cases, {'H', unit});
+    } else {
+        write_to_output(report, one_case, {'H'});
+    }
+
+    double mean = 0;
+    for (int i = 0; i < n; ++i) mean += d[i];
+    mean /= n;
+    double squares = 0;
+    for (int i = 0; i < n; ++i) squares += (d[i] - mean) * (d[i] - mean);
+    const double sd = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
+    const double sem = sd / std::sqrt(n);
+    const double t = sem > 0 ? mean / sem : 0;
+    const int df = n - 1;
+    double p = 1;
+    if (df > 0 && !std::isnan(t)) {
+        double tail = 1;
+        if (f_upper_tail(t * t, 1, df, tail) == BetaStatus::ok) p = tail;
+    }
+    write_to_output(report, t_test, {mean, t, sd, df, sem, p, n});
+}
+
+void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, double* a, int n,
+                     const CompareSettings& settings) {
+    static const Layout pause("(27X, '[ Press <Enter> to continue ]  ', \\)");
+    static const Layout listing_heading(
+        "(8X, A12, 4X, A12, 4X, ' Difference ', 4X, '  Average   ')");
+    static const Layout listing_line("(2X, 4F16.6)");
+    const StructureSettings& s = settings.structure;
+    const bool active = s.command_file_active;
+
+    for (int i = 0; i < n; ++i) {
+        d[i] = v1[i] - v2[i];
+        a[i] = (v1[i] + v2[i]) / 2;
+    }
+
+    if (s.graphics != nullptr && report.output_is_screen()) {
+        plot_reference_graphics(*s.graphics, v1, v2, n, reference_equality, s.second_name,
+                                s.first_name);
+        plot_reference_graphics(*s.graphics, d, a, n, reference_differences, "    MEAN    ",
+                                "DIFFERENCE  ");
+    } else {
+        print_agreement_plot(report, v1, v2, n, agreement_equality, s.first_name, s.second_name);
+        pause_on_screen(report, active, pause);
+        print_agreement_plot(report, d, a, n, agreement_differences, "    DIFF    ",
+                             "     AVG    ");
+        pause_on_screen(report, active, pause);
+    }
+
+    structural_relation(report, v2, v1, v2, v1, n, s, StructureMode::compare);
+    pause_on_screen(report, active, pause);
+    differences_summary(report, d, n, s.second_name, s.first_name);
+
+    if (settings.monitor) {
+        pause_on_screen(report, active, pause);
+        report.line(listing_heading, {s.first_name, s.second_name}, 2, 1);
+        for (int i = 0; i < n; ++i) report.line(listing_line, {v1[i], v2[i], d[i], a[i]});
+    }
+}
+
+}  // namespace tavrin
