@@ -152,16 +152,34 @@ TEST(ActiveFileOnDisk, AFileEmptiedRemovedOrDamagedFailsOnlyWhileItIs) {
     }
 }
 
-// A file rewritten with other variables in the places USE found the names
-// in is refused for that command; NAMES still shows what USE read.
-TEST(ActiveFileOnDisk, OtherVariablesInTheNamedPlaces) {
+// A file rewritten with other variables: every command finds its names in
+// the file as it is now, as a fresh USE would.
+TEST(ActiveFileOnDisk, NamesAreFoundInTheFileAsItIsNow) {
+    const std::string moved = data_file(20, 4, {"Y", "X"});
+    const std::string expected = fresh_report(moved, "NORMAL X");
     Typing typing;
     typing.host.files.put("A.SYS", data_file(20, 1, {"X", "Y"}));
     typing.type("USE A");
-    typing.host.files.rewrite("A.SYS", data_file(20, 1, {"Y", "X"}));
-    EXPECT_EQ(typing.type("NORMAL X"), "The file is empty or damaged.");
-    typing.host.files.rewrite("A.SYS", data_file(20, 1, {"X", "Y", "Z"}));
-    EXPECT_NE(typing.type("NORMAL X").find("X  "), std::string::npos);
+    typing.host.files.rewrite("A.SYS", moved);
+    // The first line of results, X's, as a fresh session shows it.
+    const std::size_t x_line = expected.find("\n       X      20 ");
+    ASSERT_NE(x_line, std::string::npos) << expected;
+    const std::string line = expected.substr(x_line, expected.find('\n', x_line + 1) - x_line);
+    EXPECT_NE(typing.type("NORMAL X").find(line), std::string::npos);
+    typing.host.files.rewrite("A.SYS", data_file(20, 1, {"Y", "Z"}));
+    EXPECT_EQ(typing.type("NORMAL X"),
+              "The name        X     does not appear in the list of variables.");
+}
+
+// SAVE naming the active file, then REGRESS: the results file replaces it,
+// and the next command reads the new file's variables.
+TEST(ActiveFileOnDisk, ResultsWrittenOverTheActiveFileAreReadNext) {
+    SessionRun session;
+    session.host.files.put("SCORES.SYS", data_file(30, 3, {"ID", "POST", "PRE"}));
+    session.host.files.put("B.CMD", "SAVE SCORES\nREGRESS POST PRE\nNORMAL DIFF\n");
+    std::string shown = session.transcript({"USE SCORES", "SUBMIT B"});
+    EXPECT_EQ(shown.find("damaged"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n    DIFF      30      ."), std::string::npos) << shown;
 }
 
 TEST(Save, NamesTheTargetAndCreatesOrReplacesNothing) {

@@ -38,10 +38,11 @@ TEST(TwoPhaseSession, ZeroRefitsTheLastTwoPhaseWhateverWasGatheredSince) {
     // STRUCTURE and PAIRED keep the result flag but gather A and B into the
     // work area and put their names in the names block; a second ZERO
     // refits the same data again.
+    // From a command file, so that STRUCTURE makes no pauses.
     SessionRun session;
     put_peak(session);
-    session.run({"USE D", "2PHASE Y X", "STRUCTURE A B", "PAIRED B A", "OUTPUT Z1", "ZERO R",
-                 "OUTPUT Z2", "ZERO R"});
+    session.host.files.put("S.CMD", "STRUCTURE A B\nPAIRED B A\n");
+    session.run({"USE D", "2PHASE Y X", "SUBMIT S", "OUTPUT Z1", "ZERO R", "OUTPUT Z2", "ZERO R"});
     EXPECT_EQ(session.host.files.get("Z1.DAT"), zero_right);
     EXPECT_EQ(session.host.files.get("Z2.DAT"), zero_right);
 }

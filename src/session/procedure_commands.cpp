@@ -47,6 +47,17 @@ struct ListRule {
     bool keep_flag_on_unknown_name = false;
 };
 
+// The active file's names as they stand on disk now, so that a command
+// finds the variables of a file rewritten since USE (by an editor, or by
+// REGRESS after SAVE named the active file). False after the message of a
+// file that no longer opens or is damaged.
+bool refresh_names(Session& s) {
+    SystemFileHeader header;
+    if (!open_pass(s.active_file, header, s.screen)) return false;
+    s.active_file.header = std::move(header);
+    return true;
+}
+
 // The steps every list command takes before gathering: an active file, the
 // number of words, the names resolved, and the names block for commands of
 // two or three variables. Returns the outcome when the command ends here.
@@ -54,6 +65,7 @@ std::optional<Outcome> check_list(Session& s, const Command& c, const ListRule& 
                                   std::vector<int>& positions) {
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < rule.min_words || c.words > rule.max_words) return command_line_error(s);
+    if (!refresh_names(s)) return Outcome::error;
     if (!resolve(s, c, positions)) {
         return rule.keep_flag_on_unknown_name ? Outcome::keep_flag : Outcome::clear_flag;
     }
@@ -70,9 +82,20 @@ bool gather(Session& s, const std::vector<int>& positions, int columns, MissingR
     return gather_cases(s.active_file, positions, rule, s.work, n, s.screen);
 }
 
+// The checks of a list command, then its cases gathered with `columns`
+// columns per case. Returns the outcome when the command ends here.
+std::optional<Outcome> gather_list(Session& s, const Command& c, const ListRule& rule, int columns,
+                                   MissingRule missing, int& n) {
+    std::vector<int> positions;
+    if (auto done = check_list(s, c, rule, positions)) return done;
+    if (!gather(s, positions, columns, missing, n)) return Outcome::error;
+    return std::nullopt;
+}
+
 // NORMAL and DIP: the named variables, or every numeric one.
 std::optional<Outcome> select_variables(Session& s, const Command& c, std::vector<int>& positions) {
     if (!s.active_file.is_open()) return no_active_file(s);
+    if (!refresh_names(s)) return Outcome::error;
     if (c.words == 1) {
         if (!all_numeric_variables(s.active_file.header, s.screen, positions)) {
             return Outcome::error;
@@ -106,16 +129,6 @@ Outcome each_variable_command(Session& s, const Command& c, int scratch_columns,
     return Outcome::clear_flag;
 }
 
-// A command whose procedure has two variables in the usual columns.
-Outcome two_variable_command(Session& s, const Command& c, int columns, MissingRule rule,
-                             Outcome success) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
-    int n = 0;
-    if (!gather(s, positions, columns, rule, n)) return Outcome::error;
-    return success;
-}
-
 // LOWESS and ISOTONE: the report, the graphics screen when one was found at
 // start-up, the plot symbol, MONITOR and the two names of the names block.
 FitDisplay fit_display(Session& s, const GraphicsContext& graphics) {
@@ -130,10 +143,8 @@ FitDisplay fit_display(Session& s, const GraphicsContext& graphics) {
 }  // namespace
 
 Outcome run_lowess(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 5, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {3, 3}, 5, MissingRule::listwise, n)) return *done;
     GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
     WorkArea& w = s.work;
     run_lowess(fit_display(s, graphics), w.column(2), w.column(1), w.column(3), w.column(4),
@@ -142,13 +153,12 @@ Outcome run_lowess(Session& s, const Command& c) {
 }
 
 Outcome run_isotone(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 4}, positions)) return *done;
     bool weighted = c.words == 4;
     int n = 0;
-    if (!gather(s, positions, 6,
-                weighted ? MissingRule::isotone_weighted : MissingRule::isotone_unweighted, n)) {
-        return Outcome::error;
+    if (auto done = gather_list(
+            s, c, {3, 4}, 6,
+            weighted ? MissingRule::isotone_weighted : MissingRule::isotone_unweighted, n)) {
+        return *done;
     }
     GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
     WorkArea& w = s.work;
@@ -183,10 +193,8 @@ TwoPhaseOutput two_phase_output(Session& s) {
 }  // namespace
 
 Outcome run_two_phase(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 2, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {3, 3}, 2, MissingRule::listwise, n)) return *done;
     double* y = s.work.column(1);
     double* x = s.work.column(2);
     const TwoPhaseNames names{s.names.first_name, s.names.second_name};
@@ -233,10 +241,8 @@ StructureSettings structure_settings(const Session& s, const GraphicsContext& gr
 }
 
 Outcome run_structure(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 4, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {3, 3}, 4, MissingRule::listwise, n)) return *done;
     GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
     WorkArea& w = s.work;
     structural_relation(s.report, w.column(2), w.column(1), w.column(3), w.column(4), n,
@@ -245,10 +251,8 @@ Outcome run_structure(Session& s, const Command& c) {
 }
 
 Outcome run_compare(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 4, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {3, 3}, 4, MissingRule::listwise, n)) return *done;
     GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
     CompareSettings settings{s.monitor, structure_settings(s, graphics)};
     WorkArea& w = s.work;
@@ -257,12 +261,9 @@ Outcome run_compare(Session& s, const Command& c) {
 }
 
 Outcome run_pearson(Session& s, const Command& c) {
-    std::vector<int> positions;
-    ListRule rule{4, 5, true};
-    if (auto done = check_list(s, c, rule, positions)) return *done;
-    int k = c.words - 1;
+    const int k = c.words - 1;
     int n = 0;
-    if (!gather(s, positions, k, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {4, 5, true}, k, MissingRule::listwise, n)) return *done;
     dependent_correlations(s.report, s.work, n, k, variable_words(c));
     return Outcome::keep_flag;
 }
@@ -272,10 +273,9 @@ Outcome run_ace(Session& s, const Command& c) {
     s.ace_entered = false;
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < 3) return command_line_error(s);
+    if (!refresh_names(s)) return Outcome::error;
     std::vector<int> positions;
-    if (!resolve(s, c, positions)) {
-        return Outcome::keep_flag;
-    }
+    if (!resolve(s, c, positions)) return Outcome::keep_flag;
     if (c.words - 2 > Session::max_ace_independents) {
         s.screen.write(limited, {Session::max_ace_independents});
         return Outcome::error;
@@ -294,20 +294,16 @@ Outcome run_estimate(Session& s, const Command&) {
 }
 
 Outcome run_jn(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {4, 4}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 3, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {4, 4}, 3, MissingRule::listwise, n)) return *done;
     johnson_neyman(s.report, s.work.column(1), s.work.column(2), s.work.column(3), n,
                    s.names.first_name, s.names.second_name, c.tokens[3], s.significance);
     return Outcome::keep_flag;
 }
 
 Outcome run_paired(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 2, MissingRule::keep, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {3, 3}, 2, MissingRule::keep, n)) return *done;
     // X is the first named variable; an exchange of X and Y stays in the
     // work area and the names block.
     paired(s.report, s.work.column(1), s.work.column(2), n, s.names.first_name,
@@ -316,10 +312,8 @@ Outcome run_paired(Session& s, const Command& c) {
 }
 
 Outcome run_regress(Session& s, const Command& c) {
-    std::vector<int> positions;
-    if (auto done = check_list(s, c, {3, 3}, positions)) return *done;
     int n = 0;
-    if (!gather(s, positions, 2, MissingRule::listwise, n)) return Outcome::error;
+    if (auto done = gather_list(s, c, {3, 3}, 2, MissingRule::listwise, n)) return *done;
     const double* post = s.work.column(1);
     const double* pre = s.work.column(2);
     const RegressionEffect effect =
