@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "procedures/ace/ace.h"
+#include "procedures/ace/estimation.h"
 #include "procedures/dip.h"
 #include "procedures/normal.h"
 #include "session/commands.h"
@@ -162,6 +164,7 @@ Outcome run_pearson(Session& s, const Command& c) {
 }
 
 Outcome run_ace(Session& s, const Command& c) {
+    static_assert(Session::max_ace_independents == ace_max_predictors);
     static const Layout limited("(' ACE is limited to', I3, ' independent variables.')");
     s.ace_entered = false;
     if (!s.active_file.is_open()) return no_active_file(s);
@@ -174,17 +177,48 @@ Outcome run_ace(Session& s, const Command& c) {
         s.screen.write(limited, {Session::max_ace_independents});
         return Outcome::error;
     }
+    s.ace_variables = variable_words(c);
     s.ace_entered = true;
     return run_estimate(s, c);
 }
 
 Outcome run_estimate(Session& s, const Command&) {
     static const Layout not_entered("(' No ACE command has been entered.')");
+    static const Layout invalid("(' Invalid transformation.')");
     if (!s.ace_entered) {
         s.screen.write(not_entered);
         return Outcome::error;
     }
-    return Outcome::keep_flag;
+    // The list is read again from the active file as it is now.
+    if (!s.active_file.is_open()) return no_active_file(s);
+    std::vector<int> positions;
+    if (!resolve_names(s.ace_variables, s.active_file.header, s.screen, positions)) {
+        return Outcome::keep_flag;
+    }
+    int p = static_cast<int>(positions.size()) - 1;
+    int n = 0;
+    if (!gather(s, positions, ace_columns_per_case(p), MissingRule::listwise, n)) {
+        return Outcome::error;
+    }
+    AceSettings settings{s.transform_mode, s.logging, s.graphics_available, s.resolution,
+                         !s.command_file_active()};
+    CommandLineSource read_line = [&s](std::string& line) {
+        return s.command_file ? s.command_file->read_line(line) : s.screen.read_line(line);
+    };
+    switch (ace_procedure(s.report, s.platform.display, settings, read_line, s.work, p, n,
+                          s.ace_variables)) {
+        case AceEnd::finished:
+        case AceEnd::estimation_failed:
+            return Outcome::keep_flag;
+        case AceEnd::too_few_cases:
+            return Outcome::error;
+        case AceEnd::invalid_transformation:
+            s.screen.write(invalid);
+            return Outcome::error;
+        case AceEnd::unreadable:
+            break;
+    }
+    return command_line_error(s);
 }
 
 Outcome run_jn(Session& s, const Command& c) {

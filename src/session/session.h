@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/active_file.h"
 #include "data/variables.h"
@@ -47,7 +48,11 @@ struct Session {
     bool graphics_available = false;
     GraphicsResolution resolution = GraphicsResolution::hires;
     double significance = 0.05;
+    // The variable list of the last accepted ACE command, as 12-character
+    // tokens: the response, then its predictors. ESTIMATE reads it again
+    // from the active file.
     bool ace_entered = false;
+    std::vector<std::string> ace_variables;
     NamesBlock names;
     WorkArea work;
     static constexpr int max_ace_independents = 10;
