@@ -164,7 +164,7 @@ Outcome run_pearson(Session& s, const Command& c) {
 }
 
 Outcome run_ace(Session& s, const Command& c) {
-    static_assert(Session::max_ace_independents == ace_max_predictors);
+    static_assert(Session::max_ace_independents == ace::max_predictors);
     static const Layout limited("(' ACE is limited to', I3, ' independent variables.')");
     s.ace_entered = false;
     if (!s.active_file.is_open()) return no_active_file(s);

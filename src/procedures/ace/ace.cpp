@@ -38,15 +38,15 @@ void write_both(ReportWriter& report, const Layout& layout, const Items& items =
 int code_of_letter(char letter) {
     switch (std::toupper(static_cast<unsigned char>(letter))) {
         case 'U':
-            return code_unconstrained;
+            return ace::code_unconstrained;
         case 'P':
-            return code_periodic;
+            return ace::code_periodic;
         case 'M':
-            return code_monotone;
+            return ace::code_monotone;
         case 'L':
-            return code_linear;
+            return ace::code_linear;
         case 'C':
-            return code_categorical;
+            return ace::code_categorical;
         default:
             return 0;
     }
@@ -141,7 +141,7 @@ void log_data(ReportWriter& report, WorkArea& work, int p, int n) {
     for (int column = 1; column <= p + 1; ++column) {
         double* values = work.column(column);
         for (int j = 0; j < n; ++j) {
-            if (values[j] < ace_exclusion_threshold) values[j] = std::log(values[j]);
+            if (values[j] < ace::exclusion_threshold) values[j] = std::log(values[j]);
         }
     }
 }
@@ -266,11 +266,11 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
         return AceEnd::too_few_cases;
     }
 
-    std::vector<int> codes(static_cast<std::size_t>(p + 1), code_unconstrained);
+    std::vector<int> codes(static_cast<std::size_t>(p + 1), ace::code_unconstrained);
     if (settings.mode == 'M') {
-        std::fill(codes.begin(), codes.end(), code_monotone);
+        std::fill(codes.begin(), codes.end(), ace::code_monotone);
     } else if (settings.mode == 'Y') {
-        codes.back() = code_monotone;
+        codes.back() = ace::code_monotone;
     } else if (settings.mode == 'I') {
         AceEnd asked = ask_codes(report, read_line, settings.from_keyboard, names, codes);
         if (asked != AceEnd::finished) return asked;
@@ -284,7 +284,7 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
 
     const int capacity = work.capacity();
     std::vector<int> order(static_cast<std::size_t>((p + 1) * n));
-    AceArrays arrays;
+    ace::Arrays arrays;
     arrays.p = p;
     arrays.n = n;
     arrays.x = {work.column(at.predictor(1)), capacity};
@@ -295,8 +295,8 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
     arrays.ty = work.column(at.response_transform());
     arrays.z = {work.column(at.scratch()), capacity};
     arrays.order = order.data();
-    double span = n >= small_data_cases ? 0.0 : small_data_span;
-    if (estimate_ace(arrays, ace_tolerance, span, report).error != 0) {
+    double span = n >= ace::small_data_cases ? 0.0 : ace::small_data_span;
+    if (ace::estimate_ace(arrays, ace::tolerance, span, report).error != 0) {
         return AceEnd::estimation_failed;
     }
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-namespace tavrin {
+namespace tavrin::ace {
 
 void singleton_sort(double* values, int* companion, int n) {
     // 1-based positions, as the algorithm is published.
@@ -99,10 +99,10 @@ namespace {
 // 1 as the algorithm is written: X(i, j), TX(j, i), Z(j, k), M(j, i).
 class Estimation {
 public:
-    Estimation(const AceArrays& a, double tolerance, double span, ReportWriter& report)
+    Estimation(const Arrays& a, double tolerance, double span, ReportWriter& report)
         : a_(a), p_(a.p), n_(a.n), tolerance_(tolerance), span_(span), report_(report) {}
 
-    AceResult run();
+    Result run();
 
 private:
     int L(int i) const { return a_.codes[i - 1]; }
@@ -125,7 +125,7 @@ private:
     void fail(int code, const Layout& message, const Items& items = {});
     void not_computable();
 
-    const AceArrays& a_;
+    const Arrays& a_;
     int p_, n_;
     double tolerance_, span_;
     ReportWriter& report_;
@@ -143,7 +143,7 @@ void Estimation::fail(int code, const Layout& message, const Items& items) {
 // Values so large that their squares overflow, or that are not numbers.
 void Estimation::not_computable() {
     static const Layout message("(' IERR=7: VALUES TOO LARGE OR NOT NUMBERS.')");
-    fail(ace_not_computable, message);
+    fail(error_not_computable, message);
 }
 
 bool Estimation::validate() {
@@ -152,18 +152,18 @@ bool Estimation::validate() {
     static const Layout unused_response("(' IERR=4: L(', I2, ') MUST BE NONZERO.')");
     static const Layout no_predictor("(' IERR=5: AT LEAST ONE L(1)-L(', I2, ') MUST BE NONZERO.')");
     for (int i = 1; i <= p_ + 1; ++i) {
-        if (L(i) < -5 || L(i) > 5) fail(ace_bad_code, bad_code, {i, static_cast<double>(L(i))});
+        if (L(i) < -5 || L(i) > 5) fail(error_bad_code, bad_code, {i, static_cast<double>(L(i))});
     }
     if (error_ != 0) return false;
     if (L(p_ + 1) == 0) {
-        fail(ace_unused_response, unused_response, {p_ + 1});
+        fail(error_unused_response, unused_response, {p_ + 1});
         return false;
     }
     for (int i = 1; i <= p_; ++i) {
         if (L(i) != 0) ++used_;
     }
     if (used_ == 0) {
-        fail(ace_no_predictor, no_predictor, {p_});
+        fail(error_no_predictor, no_predictor, {p_});
         return false;
     }
     return true;
@@ -175,15 +175,14 @@ template <typename Value>
 bool centre(int n, const double* w, Value&& value) {
     double sum = 0.0, weight = 0.0;
     for (int j = 1; j <= n; ++j) {
-        if (value(j) < ace_exclusion_threshold) {
+        if (value(j) < exclusion_threshold) {
             sum += w[j - 1] * value(j);
             weight += w[j - 1];
         }
     }
     if (weight <= 0.0) return false;
     double mean = sum / weight;
-    for (int j = 1; j <= n; ++j)
-        value(j) = value(j) < ace_exclusion_threshold ? value(j) - mean : 0.0;
+    for (int j = 1; j <= n; ++j) value(j) = value(j) < exclusion_threshold ? value(j) - mean : 0.0;
     return true;
 }
 
@@ -210,7 +209,7 @@ bool Estimation::start() {
         for (int j = 1; j <= n_; ++j) TY(j) = Y(j);
     }
     if (sw_ <= 0.0) {
-        fail(ace_no_weight, no_weight);
+        fail(error_no_weight, no_weight);
         return false;
     }
     for (int i = 1; i <= p_; ++i) {
@@ -224,7 +223,7 @@ bool Estimation::start() {
         centre_predictor(i);
     }
     if (!centre(n_, a_.w, [&](int j) -> double& { return TY(j); })) {
-        fail(ace_no_weight, no_weight);
+        fail(error_no_weight, no_weight);
         return false;
     }
     double v = 0.0;
@@ -236,9 +235,9 @@ bool Estimation::start() {
     }
     if (v <= 0.0) {
         if (L(p_ + 1) > 0) {
-            fail(ace_constant_y, constant_y);
+            fail(error_constant_y, constant_y);
         } else {
-            fail(ace_constant_ty, constant_ty);
+            fail(error_constant_ty, constant_ty);
         }
         return false;
     }
@@ -256,7 +255,7 @@ bool Estimation::start() {
 // The least-squares coefficients of TY on the columns of TX by conjugate
 // gradients (at most p sweeps of p steps), then each column scaled by its own.
 void Estimation::scale_linearly() {
-    std::array<double, ace_max_predictors> c{}, c_old{}, g{}, d{}, d_prev{};
+    std::array<double, max_predictors> c{}, c_old{}, g{}, d{}, d_prev{};
     double* r = a_.z(5);
     double h = 0.0;
     for (int sweep = 1;; ++sweep) {
@@ -350,7 +349,7 @@ void Estimation::backfit() {
                 }
             }
         }
-        if (used_ == 1 || rsq_ - rsq_before <= tolerance_ || pass >= ace_max_iterations) return;
+        if (used_ == 1 || rsq_ - rsq_before <= tolerance_ || pass >= max_iterations) return;
     }
 }
 
@@ -386,7 +385,7 @@ bool Estimation::update_response() {
         return false;
     }
     if (v <= 0.0) {
-        fail(ace_constant_ty, constant_ty);
+        fail(error_constant_ty, constant_ty);
         return false;
     }
     double root = std::sqrt(v);
@@ -397,7 +396,7 @@ bool Estimation::update_response() {
     return true;
 }
 
-AceResult Estimation::run() {
+Result Estimation::run() {
     static const Layout first_line("('+Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
     static const Layout iteration_line("(' Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
     if (!validate() || !start()) return {0.0, error_};
@@ -418,15 +417,15 @@ AceResult Estimation::run() {
             low = std::min(low, r);
             high = std::max(high, r);
         }
-        if (high - low <= tolerance_ || k >= ace_max_iterations) break;
+        if (high - low <= tolerance_ || k >= max_iterations) break;
     }
     return {rsq_, 0};
 }
 
 }  // namespace
 
-AceResult estimate_ace(const AceArrays& a, double tolerance, double span, ReportWriter& report) {
+Result estimate_ace(const Arrays& a, double tolerance, double span, ReportWriter& report) {
     return Estimation(a, tolerance, span, report).run();
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::ace

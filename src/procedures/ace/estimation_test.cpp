@@ -13,7 +13,7 @@
 
 #include "memory_report.h"
 
-namespace tavrin {
+namespace tavrin::ace {
 namespace {
 
 TEST(SingletonSort, TiesEndInTheOrderOfTheAlgorithm) {
@@ -73,14 +73,14 @@ struct Problem {
           codes(p + 1, 1),
           tx(p * n),
           ty(n),
-          z(ace_scratch_columns * n),
+          z(scratch_columns * n),
           order((p + 1) * n) {}
 
     double& X(int i, int j) { return x[(i - 1) * n + j - 1]; }
     double TX(int j, int i) const { return tx[(i - 1) * n + j - 1]; }
 
-    AceResult estimate(testing::MemoryReport& out, double span = 0.0) {
-        AceArrays a;
+    Result estimate(tavrin::testing::MemoryReport& out, double span = 0.0) {
+        Arrays a;
         a.p = p;
         a.n = n;
         a.x = {x.data(), n};
@@ -91,7 +91,7 @@ struct Problem {
         a.ty = ty.data();
         a.z = {z.data(), n};
         a.order = order.data();
-        return estimate_ace(a, ace_tolerance, span, out.report);
+        return estimate_ace(a, tolerance, span, out.report);
     }
 
     int p, n;
@@ -121,14 +121,18 @@ TEST(EstimateAce, InputErrorsWriteTheirLinesAndNothingElse) {
         {{7, -6, 1},
          false,
          1,
-         ace_bad_code,
+         error_bad_code,
          "IERR=6: L( 1) =   7.000     MUST BE IN THE RANGE (-5, 5)."
          "\nIERR=6: L( 2) =  -6.000     MUST BE IN THE RANGE (-5, 5)."},
-        {{1, 1, 0}, false, 1, ace_unused_response, "IERR=4: L( 3) MUST BE NONZERO."},
-        {{0, 0, 1}, false, 1, ace_no_predictor, "IERR=5: AT LEAST ONE L(1)-L( 2) MUST BE NONZERO."},
-        {{1, 1, 1}, false, 0, ace_no_weight, "IERR=1: SUM OF WEIGHTS (W) NOT POSITIVE."},
-        {{1, 1, 1}, true, 1, ace_constant_y, "IERR=2: Y HAS ZERO VARIANCE."},
-        {{1, 1, -1}, true, 1, ace_constant_ty, "IERR=3: TY HAS ZERO VARIANCE."},
+        {{1, 1, 0}, false, 1, error_unused_response, "IERR=4: L( 3) MUST BE NONZERO."},
+        {{0, 0, 1},
+         false,
+         1,
+         error_no_predictor,
+         "IERR=5: AT LEAST ONE L(1)-L( 2) MUST BE NONZERO."},
+        {{1, 1, 1}, false, 0, error_no_weight, "IERR=1: SUM OF WEIGHTS (W) NOT POSITIVE."},
+        {{1, 1, 1}, true, 1, error_constant_y, "IERR=2: Y HAS ZERO VARIANCE."},
+        {{1, 1, -1}, true, 1, error_constant_ty, "IERR=3: TY HAS ZERO VARIANCE."},
     };
     for (const Case& c : cases) {
         Problem pr(2, 10);
@@ -140,7 +144,7 @@ TEST(EstimateAce, InputErrorsWriteTheirLinesAndNothingElse) {
             pr.w[j - 1] = c.weight;
         }
         pr.codes = c.codes;
-        testing::MemoryReport out;
+        tavrin::testing::MemoryReport out;
         EXPECT_EQ(pr.estimate(out).error, c.error);
         EXPECT_EQ(out.console.screen(), c.screen);
         EXPECT_EQ(out.file(), "");
@@ -152,8 +156,8 @@ TEST(EstimateAce, ExactLineStopsAtTheThirdIteration) {
     // history slots agree first at iteration 3.
     Problem pr = linear_problem(30);
     pr.codes = {code_linear, code_linear};
-    testing::MemoryReport out;
-    AceResult r = pr.estimate(out);
+    tavrin::testing::MemoryReport out;
+    Result r = pr.estimate(out);
     EXPECT_EQ(r.error, 0);
     EXPECT_NEAR(r.rsq, 1.0, 1e-12);
     // On the screen the control character is not shown; the first line
@@ -184,7 +188,7 @@ TEST(EstimateAce, NegativeCodesStartFromTheCallersTransformations) {
         given.tx[j - 1] = given.X(1, j);
         given.ty[j - 1] = given.y[j - 1];
     }
-    testing::MemoryReport a, b;
+    tavrin::testing::MemoryReport a, b;
     EXPECT_EQ(plain.estimate(a, small_data_span).rsq, given.estimate(b, small_data_span).rsq);
     EXPECT_EQ(a.file(), b.file());
 }
@@ -198,8 +202,8 @@ TEST(EstimateAce, UnusableAndExcludedPredictorsGetZero) {
         pr.y[j - 1] = pr.X(1, j) * pr.X(1, j) + 0.1 * std::sin(3 * j);
     }
     pr.codes = {1, 1, 0, 1};
-    testing::MemoryReport out;
-    AceResult r = pr.estimate(out);
+    tavrin::testing::MemoryReport out;
+    Result r = pr.estimate(out);
     EXPECT_EQ(r.error, 0);
     EXPECT_GT(r.rsq, 0.9);
     for (int j = 1; j <= 50; ++j) {
@@ -217,11 +221,11 @@ TEST(EstimateAce, NeverMoreThanTwentyIterations) {
         pr.X(2, j) = noise(random);
         pr.y[j - 1] = noise(random);  // nothing to find: R² wanders
     }
-    testing::MemoryReport out;
+    tavrin::testing::MemoryReport out;
     EXPECT_EQ(pr.estimate(out).error, 0);
     std::string file = out.file();
     EXPECT_EQ(file.find("Iteration21"), std::string::npos);
-    EXPECT_LE(std::count(file.begin(), file.end(), '\n'), ace_max_iterations);
+    EXPECT_LE(std::count(file.begin(), file.end(), '\n'), max_iterations);
 }
 
 TEST(EstimateAce, ExtremeValuesGiveAnErrorOrFiniteResultsNeverNaN) {
@@ -249,13 +253,13 @@ TEST(EstimateAce, ExtremeValuesGiveAnErrorOrFiniteResultsNeverNaN) {
             if (c.odd_x != 0) pr.X(1, 3) = c.odd_x;
             if (c.odd_y != 0) pr.y[2] = c.odd_y;
             pr.codes = {code, code, code};
-            testing::MemoryReport out;
-            AceResult r = pr.estimate(out);
+            tavrin::testing::MemoryReport out;
+            Result r = pr.estimate(out);
             std::string text = out.console.screen() + out.file();
             EXPECT_EQ(text.find("nan"), std::string::npos) << c.what << " " << code;
             EXPECT_EQ(text.find("****"), std::string::npos) << c.what << " " << code;
             if (r.error != 0) {
-                EXPECT_TRUE(r.error == ace_not_computable || r.error == ace_constant_y)
+                EXPECT_TRUE(r.error == error_not_computable || r.error == error_constant_y)
                     << c.what << " " << code;
                 continue;
             }
@@ -269,4 +273,4 @@ TEST(EstimateAce, ExtremeValuesGiveAnErrorOrFiniteResultsNeverNaN) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::ace

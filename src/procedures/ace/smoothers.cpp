@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace tavrin {
+namespace tavrin::ace {
 
 namespace {
 
@@ -230,7 +230,7 @@ void monotone_fit(double* s, int m) {
 void smooth_by_code(int code, int n, const double* x, const double* y, const double* w, double* smo,
                     Columns scratch, double span) {
     int m = n;
-    while (m >= 1 && x[m - 1] >= ace_exclusion_threshold) --m;
+    while (m >= 1 && x[m - 1] >= exclusion_threshold) --m;
     if (m < n) {
         double mean = weighted_mean(y, w, m, n);
         for (int i = m; i < n; ++i) smo[i] = mean;
@@ -280,4 +280,4 @@ void closest_monotone(double* smo, int m, Columns scratch) {
     for (int q = 0; q < m; ++q) smo[q] = d_up < d_down ? up[q] : down[m - 1 - q];
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::ace

@@ -3,11 +3,11 @@
 // for. Everything works in place on the caller's arrays and allocates nothing.
 #pragma once
 
-namespace tavrin {
+namespace tavrin::ace {
 
 // Values at or above this are missing to ACE: they sort last, are left out of
 // the smooth and share one mean.
-inline constexpr double ace_exclusion_threshold = 1.0e20;
+inline constexpr double exclusion_threshold = 1.0e20;
 // The trial spans of the super smoother: tweeter, midrange, woofer.
 inline constexpr double tweeter_span = 0.05;
 inline constexpr double midrange_span = 0.2;
@@ -67,4 +67,4 @@ void monotone_fit(double* s, int m);
 // columns 1 and 2.
 void closest_monotone(double* smo, int m, Columns scratch);
 
-}  // namespace tavrin
+}  // namespace tavrin::ace

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace tavrin {
+namespace tavrin::ace {
 namespace {
 
 using Vec = std::vector<double>;
@@ -291,4 +291,4 @@ TEST(SmoothByCode, RepeatedXGetEqualValuesUnderEveryCode) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::ace
