@@ -251,15 +251,56 @@ void write_box_cox_table(ReportWriter& report, const double* v, const double* t,
     }
 }
 
+namespace {
+
+// Each transformation against its variable, the response first: a graphics
+// plot (B for the Box-Cox table) when the report goes to the screen alone and
+// graphics can be shown, else the character plot; the table whenever a
+// report file takes the copy.
+void show_transformations(ReportWriter& report, GraphicsDisplay& display,
+                          const AceSettings& settings, WorkArea& work, const AceLayout& at, int n,
+                          const std::vector<std::string>& names, double* scratch) {
+    static const Layout enter_b(
+        "(/, 21X, 'Enter B when a plot is displayed to get', /, 20X,"
+        " 'information about Box-Cox transformations')");
+    static const Layout press_enter("(/, 24X, '[ Press <Enter> to continue ]  ', \\)");
+    Screen& screen = report.screen();
+    bool on_screen = report.output_is_screen();
+    bool graphics = on_screen && settings.graphics_available;
+    if (on_screen) {
+        if (graphics) screen.write(enter_b);
+        screen.pause(press_enter);
+    }
+    GraphicsContext context{display, screen, settings.resolution};
+    for (int v = 0; v <= at.p; ++v) {
+        const double* original = work.column(v == 0 ? at.response() : at.predictor(v));
+        const double* transformed =
+            work.column(v == 0 ? at.response_transform() : at.predictor_transform(v));
+        const std::string& name = names[static_cast<std::size_t>(v)];
+        bool table = !on_screen;
+        if (graphics) {
+            table = plot_transform_graphics(context, transformed, original, n, name);
+        } else {
+            write_transformation_plot(report, original, transformed, n, work.column(at.plot()),
+                                      scratch, name);
+        }
+        if (table) {
+            write_box_cox_table(report, original, transformed, n, name);
+            if (on_screen && v < at.p) {
+                std::string ignored;
+                screen.read_line(ignored);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSettings& settings,
                      const CommandLineSource& read_line, WorkArea& work, int p, int n,
                      const std::vector<std::string>& names) {
     static const Layout too_few("(' ACE needs at least', I2, ' complete cases.')");
     static const Layout stand_by("(' Please stand by . . .')");
-    static const Layout enter_b(
-        "(/, 21X, 'Enter B when a plot is displayed to get', /, 20X,"
-        " 'information about Box-Cox transformations')");
-    static const Layout press_enter("(/, 24X, '[ Press <Enter> to continue ]  ', \\)");
     Screen& screen = report.screen();
     if (n < ace_minimum_cases) {
         screen.write(too_few, {ace_minimum_cases});
@@ -300,34 +341,7 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
         return AceEnd::estimation_failed;
     }
 
-    // The response first, then the predictors in list order.
-    bool on_screen = report.output_is_screen();
-    bool graphics = on_screen && settings.graphics_available;
-    if (on_screen) {
-        if (graphics) screen.write(enter_b);
-        screen.pause(press_enter);
-    }
-    GraphicsContext context{display, screen, settings.resolution};
-    for (int v = 0; v <= p; ++v) {
-        const double* original = work.column(v == 0 ? at.response() : at.predictor(v));
-        const double* transformed =
-            work.column(v == 0 ? at.response_transform() : at.predictor_transform(v));
-        const std::string& name = names[static_cast<std::size_t>(v)];
-        bool table = !on_screen;
-        if (graphics) {
-            table = plot_transform_graphics(context, transformed, original, n, name);
-        } else {
-            write_transformation_plot(report, original, transformed, n, work.column(at.plot()),
-                                      arrays.z(1), name);
-        }
-        if (table) {
-            write_box_cox_table(report, original, transformed, n, name);
-            if (on_screen && v < p) {
-                std::string ignored;
-                screen.read_line(ignored);
-            }
-        }
-    }
+    show_transformations(report, display, settings, work, at, n, names, arrays.z(1));
     return AceEnd::finished;
 }
 
