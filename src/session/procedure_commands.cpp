@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "procedures/ace/ace.h"
+#include "procedures/ace/estimation.h"
 #include "procedures/compare.h"
 #include "procedures/dip.h"
 #include "procedures/isotone.h"
@@ -34,8 +36,8 @@ std::vector<std::string> variable_words(const Command& c) {
 // The command's names found in the active file. An unknown name has its
 // message written; it does not end a command file, but counts as an error
 // of one run from the command line.
-bool resolve(Session& s, const Command& c, std::vector<int>& positions) {
-    if (resolve_names(variable_words(c), s.active_file.header, s.screen, positions)) return true;
+bool resolve(Session& s, const std::vector<std::string>& words, std::vector<int>& positions) {
+    if (resolve_names(words, s.active_file.header, s.screen, positions)) return true;
     if (s.command_file_active()) s.command_file_failed = true;
     return false;
 }
@@ -66,7 +68,7 @@ std::optional<Outcome> check_list(Session& s, const Command& c, const ListRule& 
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < rule.min_words || c.words > rule.max_words) return command_line_error(s);
     if (!refresh_names(s)) return Outcome::error;
-    if (!resolve(s, c, positions)) {
+    if (!resolve(s, variable_words(c), positions)) {
         return rule.keep_flag_on_unknown_name ? Outcome::keep_flag : Outcome::clear_flag;
     }
     int variables = c.words - 1;
@@ -100,7 +102,7 @@ std::optional<Outcome> select_variables(Session& s, const Command& c, std::vecto
         if (!all_numeric_variables(s.active_file.header, s.screen, positions)) {
             return Outcome::error;
         }
-    } else if (!resolve(s, c, positions)) {
+    } else if (!resolve(s, variable_words(c), positions)) {
         return Outcome::clear_flag;
     }
     return std::nullopt;
@@ -269,28 +271,59 @@ Outcome run_pearson(Session& s, const Command& c) {
 }
 
 Outcome run_ace(Session& s, const Command& c) {
+    static_assert(Session::max_ace_independents == ace::max_predictors);
     static const Layout limited("(' ACE is limited to', I3, ' independent variables.')");
     s.ace_entered = false;
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < 3) return command_line_error(s);
     if (!refresh_names(s)) return Outcome::error;
     std::vector<int> positions;
-    if (!resolve(s, c, positions)) return Outcome::keep_flag;
+    if (!resolve(s, variable_words(c), positions)) return Outcome::keep_flag;
     if (c.words - 2 > Session::max_ace_independents) {
         s.screen.write(limited, {Session::max_ace_independents});
         return Outcome::error;
     }
+    s.ace_variables = variable_words(c);
     s.ace_entered = true;
     return run_estimate(s, c);
 }
 
 Outcome run_estimate(Session& s, const Command&) {
     static const Layout not_entered("(' No ACE command has been entered.')");
+    static const Layout invalid("(' Invalid transformation.')");
     if (!s.ace_entered) {
         s.screen.write(not_entered);
         return Outcome::error;
     }
-    return Outcome::keep_flag;
+    // The list is found again in the active file as it is now.
+    if (!s.active_file.is_open()) return no_active_file(s);
+    if (!refresh_names(s)) return Outcome::error;
+    std::vector<int> positions;
+    if (!resolve(s, s.ace_variables, positions)) return Outcome::keep_flag;
+    int p = static_cast<int>(positions.size()) - 1;
+    int n = 0;
+    if (!gather(s, positions, ace_columns_per_case(p), MissingRule::listwise, n)) {
+        return Outcome::error;
+    }
+    AceSettings settings{s.transform_mode, s.logging, s.graphics_available, s.resolution,
+                         !s.command_file_active()};
+    CommandLineSource read_line = [&s](std::string& line) {
+        return s.command_file ? s.command_file->read_line(line) : s.screen.read_line(line);
+    };
+    switch (ace_procedure(s.report, s.platform.display, settings, read_line, s.work, p, n,
+                          s.ace_variables)) {
+        case AceEnd::finished:
+        case AceEnd::estimation_failed:
+            return Outcome::keep_flag;
+        case AceEnd::too_few_cases:
+            return Outcome::error;
+        case AceEnd::invalid_transformation:
+            s.screen.write(invalid);
+            return Outcome::error;
+        case AceEnd::unreadable:
+            break;
+    }
+    return command_line_error(s);
 }
 
 Outcome run_jn(Session& s, const Command& c) {

@@ -49,7 +49,11 @@ struct Session {
     bool graphics_available = false;
     GraphicsResolution resolution = GraphicsResolution::hires;
     double significance = 0.05;
+    // The variable list of the last accepted ACE command, as 12-character
+    // tokens: the response, then its predictors. ESTIMATE reads it again
+    // from the active file.
     bool ace_entered = false;
+    std::vector<std::string> ace_variables;
     NamesBlock names;
     WorkArea work;
     // 2PHASE and ZERO: the sorted cases, totals and names of the last

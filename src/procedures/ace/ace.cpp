@@ -1,0 +1,348 @@
+// The ACE command side: codes from the transformation mode or from the
+// user, logging, the description of the codes, the estimation, and the
+// display of each transformation.
+#include "procedures/ace/ace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "numeric/sort.h"
+#include "plots/graphics_plots.h"
+#include "procedures/ace/estimation.h"
+
+namespace tavrin {
+
+namespace {
+
+// Where each array lives in the work area (columns of the capacity).
+struct AceLayout {
+    explicit AceLayout(int p_) : p(p_) {}
+    int p;
+    int response() const { return 1; }
+    int predictor(int i) const { return 1 + i; }
+    int weights() const { return p + 2; }
+    int plot() const { return p + 3; }
+    int predictor_transform(int i) const { return p + 3 + i; }
+    int response_transform() const { return 2 * p + 4; }
+    int scratch() const { return 2 * p + 5; }
+};
+
+// Writes the lines to the screen and, when there is one, to the report file.
+void write_both(ReportWriter& report, const Layout& layout, const Items& items = {}) {
+    report.screen().write(layout, items);
+    report.output_unit().write(layout, items);
+}
+
+int code_of_letter(char letter) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+        case 'U':
+            return ace::code_unconstrained;
+        case 'P':
+            return ace::code_periodic;
+        case 'M':
+            return ace::code_monotone;
+        case 'L':
+            return ace::code_linear;
+        case 'C':
+            return ace::code_categorical;
+        default:
+            return 0;
+    }
+}
+
+// INDIVIDUAL: a specification letter for the response, then each predictor.
+AceEnd ask_codes(ReportWriter& report, const CommandLineSource& read_line, bool from_keyboard,
+                 const std::vector<std::string>& names, std::vector<int>& codes) {
+    static const Layout choices(
+        "(' The possible specifications are:', /, /, '    U: unconstrained transformation', /,"
+        " '    M: monotone transformation', /, '    L: linear transformation', /,"
+        " '    P: variable assumes periodic values in (0.0, 1.0)', /,"
+        " '    C: variable assumes categorical (unorderable) values', /)");
+    static const Layout prompt("(' Enter the specification for  ', A12, ':  ', \\)");
+    static const Layout invalid("(' Invalid specification . . .')");
+    Screen& screen = report.screen();
+    int p = static_cast<int>(names.size()) - 1;
+    if (from_keyboard) screen.write(choices);
+    for (int v = 0; v <= p; ++v) {
+        const std::string& name = names[static_cast<std::size_t>(v)];
+        if (from_keyboard) screen.write(prompt, {name});
+        int code = 0;
+        while (code == 0) {
+            std::string line;
+            if (!read_line(line)) return AceEnd::unreadable;
+            std::string_view typed = std::string_view(line).substr(0, 80);
+            std::size_t first = typed.find_first_not_of(" \t\r");
+            if (first == std::string_view::npos) continue;  // read again, no new prompt
+            code = code_of_letter(typed[first]);
+            if (code != 0) break;
+            if (!from_keyboard) return AceEnd::invalid_transformation;
+            screen.write(invalid);
+            screen.write(prompt, {name});
+        }
+        // The response's code is the last one.
+        codes[static_cast<std::size_t>(v == 0 ? p : v - 1)] = code;
+    }
+    return AceEnd::finished;
+}
+
+void describe_codes(ReportWriter& report, char mode, const std::vector<int>& codes,
+                    const std::vector<std::string>& names) {
+    static const Layout by_code[5] = {
+        Layout("(1X, A12, ' transformation will be unconstrained.')"),
+        Layout("(1X, A12, ' assumes circular (periodic) values.')"),
+        Layout("(1X, A12, ' transformation will be monotone.')"),
+        Layout("(1X, A12, ' transformation will be linear.')"),
+        Layout("(1X, A12, ' assumes categroical (unorderable) values.')"),
+    };
+    static const Layout response_monotone("(1X, A12, ' transformation will be monotone;')");
+    static const Layout others("(' Other transformations will be unconstrained.')");
+    static const Layout all_unconstrained("(' All transformations will be unconstrained.')");
+    static const Layout all_monotone("(' All transformations will be monotonic.')");
+    int p = static_cast<int>(names.size()) - 1;
+    report.emit(-1, 1);
+    switch (mode) {
+        case 'I':
+            for (int v = 0; v <= p; ++v) {
+                int code = codes[static_cast<std::size_t>(v == 0 ? p : v - 1)];
+                report.line(by_code[code - 1], {names[static_cast<std::size_t>(v)]});
+            }
+            break;
+        case 'Y':
+            report.line(response_monotone, {names[0]});
+            report.line(others, {});
+            break;
+        case 'M':
+            report.line(all_monotone, {});
+            break;
+        default:
+            report.line(all_unconstrained, {});
+            break;
+    }
+    report.emit(-1, 1);
+}
+
+// LN ON: every value is logged when all are positive; values at or above
+// the exclusion threshold stay as they are.
+void log_data(ReportWriter& report, WorkArea& work, int p, int n) {
+    static const Layout logging("(/, '    The data will be logged...')");
+    static const Layout not_logged("(/, '     ** ** ** Value LE 0.0.   Data will NOT be logged.')");
+    write_both(report, logging);
+    for (int column = 1; column <= p + 1; ++column) {
+        const double* values = work.column(column);
+        for (int j = 0; j < n; ++j) {
+            if (!(values[j] > 0.0)) {
+                write_both(report, not_logged);
+                return;
+            }
+        }
+    }
+    for (int column = 1; column <= p + 1; ++column) {
+        double* values = work.column(column);
+        for (int j = 0; j < n; ++j) {
+            if (values[j] < ace::exclusion_threshold) values[j] = std::log(values[j]);
+        }
+    }
+}
+
+// The plot cell (1 .. cells) of a value `offset` into a range of `width`:
+// floor(offset / width * (cells - 1.0E-5) + 1), the constant in single
+// precision, kept inside the plot even for values beyond the double range.
+int plot_cell(double offset, double width, int cells) {
+    double at = offset / width * (cells - static_cast<double>(1.0e-5f)) + 1.0;
+    if (!(at >= 1.0)) return 1;
+    if (at >= cells) return cells;
+    return static_cast<int>(at);
+}
+
+}  // namespace
+
+void write_transformation_plot(ReportWriter& report, const double* v, const double* t, int n,
+                               double* v_copy, double* t_copy, const std::string& name) {
+    static const Layout spacing("(/, /)");
+    static const Layout plot_line("(4X, 128A1)");
+    static const Layout constant("(4X, ' The transformation is constant: no plot.')");
+    static const Layout title("(5X, 'Transformed ', A12, ' vs. Original ', A12)");
+    constexpr int columns = 50, rows = 19;
+    std::copy(v, v + n, v_copy);
+    std::copy(t, t + n, t_copy);
+    sort_pairs_descending(t_copy, v_copy, n);
+    write_both(report, spacing);
+    double v_low = *std::min_element(v, v + n);
+    double v_high = *std::max_element(v, v + n);
+    double t_high = t_copy[0], t_low = t_copy[n - 1];
+    if (!(v_high > v_low) || !(t_high > t_low)) {
+        write_both(report, constant);
+    } else {
+        auto write_row = [&](std::string_view text) {
+            Items items;
+            append_chars(items, text);
+            write_both(report, plot_line, items);
+        };
+        const std::string border = " " + std::string(columns, '-');
+        const std::string blank_row = "|" + std::string(columns, ' ') + "|";
+        std::string row = blank_row;
+        write_row(border);
+        int current = 1;
+        for (int i = 0; i < n; ++i) {
+            int r = plot_cell(t_high - t_copy[i], t_high - t_low, rows);
+            int c = plot_cell(v_copy[i] - v_low, v_high - v_low, columns);
+            if (r > current) {
+                write_row(row);
+                for (int skipped = current + 1; skipped < r; ++skipped) write_row(blank_row);
+                current = r;
+                row = blank_row;
+            }
+            char& cell = row[static_cast<std::size_t>(c)];
+            cell = cell == ' ' ? '+' : '*';
+        }
+        write_row(row);
+        for (int rest = current + 1; rest <= rows; ++rest) write_row(blank_row);
+        write_row(border);
+    }
+    write_both(report, title, {name, name});
+}
+
+double box_cox_ss(const double* v, const double* t, int n, double lambda) {
+    double log_sum = 0.0;
+    for (int i = 0; i < n; ++i) log_sum += std::log(v[i]);
+    double g = std::exp(log_sum / n);
+    auto b = [&](int i) {
+        return lambda == 0.0
+                   ? g * std::log(v[i])
+                   : (std::pow(v[i], lambda) - 1.0) / (lambda * std::pow(g, lambda - 1.0));
+    };
+    double t_mean = 0.0, b_mean = 0.0;
+    for (int i = 0; i < n; ++i) {
+        t_mean += t[i] / n;
+        b_mean += b(i) / n;
+    }
+    double stt = 0.0, sbb = 0.0, stb = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double dt = t[i] - t_mean, db = b(i) - b_mean;
+        stt += dt * dt;
+        sbb += db * db;
+        stb += dt * db;
+    }
+    // On a constant t nothing is explained; rounding must not make the
+    // residual sum of squares negative.
+    double ss = stt > 0.0 ? sbb - stb * stb / stt : sbb;
+    return ss < 0.0 ? 0.0 : ss;
+}
+
+void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
+                         const std::string& name) {
+    static const Layout unavailable1("(18X, 'Box-Cox tansformations are not available for')");
+    static const Layout unavailable2("(23X, 'variables with 0 or negative values.')");
+    static const Layout title("(33X, A12)");
+    static const Layout heading("(28X, 'lambda', 7X, 'SS(lambda)')");
+    static const Layout line("(29X, F4.1, F18.4)");
+    if (std::any_of(v, v + n, [](double value) { return !(value > 0.0); })) {
+        report.line(unavailable1, {}, 1, 0);
+        report.line(unavailable2, {}, 0, 1);
+        return;
+    }
+    report.line(title, {name}, 1, 0);
+    report.line(heading, {}, 1, 1);
+    for (int k = -6; k <= 6; ++k) {
+        double lambda = k / 2.0;
+        report.line(line, {lambda, box_cox_ss(v, t, n, lambda)});
+    }
+}
+
+namespace {
+
+// Each transformation against its variable, the response first: a graphics
+// plot (B for the Box-Cox table) when the report goes to the screen alone and
+// graphics can be shown, else the character plot; the table whenever a
+// report file takes the copy.
+void show_transformations(ReportWriter& report, GraphicsDisplay& display,
+                          const AceSettings& settings, WorkArea& work, const AceLayout& at, int n,
+                          const std::vector<std::string>& names, double* scratch) {
+    static const Layout enter_b(
+        "(/, 21X, 'Enter B when a plot is displayed to get', /, 20X,"
+        " 'information about Box-Cox transformations')");
+    static const Layout press_enter("(/, 24X, '[ Press <Enter> to continue ]  ', \\)");
+    Screen& screen = report.screen();
+    bool on_screen = report.output_is_screen();
+    bool graphics = on_screen && settings.graphics_available;
+    if (on_screen) {
+        if (graphics) screen.write(enter_b);
+        screen.pause(press_enter);
+    }
+    GraphicsContext context{display, screen, settings.resolution};
+    for (int v = 0; v <= at.p; ++v) {
+        const double* original = work.column(v == 0 ? at.response() : at.predictor(v));
+        const double* transformed =
+            work.column(v == 0 ? at.response_transform() : at.predictor_transform(v));
+        const std::string& name = names[static_cast<std::size_t>(v)];
+        bool table = !on_screen;
+        if (graphics) {
+            table = plot_transform_graphics(context, transformed, original, n, name);
+        } else {
+            write_transformation_plot(report, original, transformed, n, work.column(at.plot()),
+                                      scratch, name);
+        }
+        if (table) {
+            write_box_cox_table(report, original, transformed, n, name);
+            if (on_screen && v < at.p) {
+                std::string ignored;
+                screen.read_line(ignored);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSettings& settings,
+                     const CommandLineSource& read_line, WorkArea& work, int p, int n,
+                     const std::vector<std::string>& names) {
+    static const Layout too_few("(' ACE needs at least', I2, ' complete cases.')");
+    static const Layout stand_by("(' Please stand by . . .')");
+    Screen& screen = report.screen();
+    if (n < ace_minimum_cases) {
+        screen.write(too_few, {ace_minimum_cases});
+        return AceEnd::too_few_cases;
+    }
+
+    std::vector<int> codes(static_cast<std::size_t>(p + 1), ace::code_unconstrained);
+    if (settings.mode == 'M') {
+        std::fill(codes.begin(), codes.end(), ace::code_monotone);
+    } else if (settings.mode == 'Y') {
+        codes.back() = ace::code_monotone;
+    } else if (settings.mode == 'I') {
+        AceEnd asked = ask_codes(report, read_line, settings.from_keyboard, names, codes);
+        if (asked != AceEnd::finished) return asked;
+    }
+    if (settings.logging) log_data(report, work, p, n);
+
+    AceLayout at(p);
+    std::fill(work.column(at.weights()), work.column(at.weights()) + n, 1.0);
+    describe_codes(report, settings.mode, codes, names);
+    screen.write(stand_by);
+
+    const int capacity = work.capacity();
+    std::vector<int> order(static_cast<std::size_t>((p + 1) * n));
+    ace::Arrays arrays;
+    arrays.p = p;
+    arrays.n = n;
+    arrays.x = {work.column(at.predictor(1)), capacity};
+    arrays.y = work.column(at.response());
+    arrays.w = work.column(at.weights());
+    arrays.codes = codes.data();
+    arrays.tx = {work.column(at.predictor_transform(1)), capacity};
+    arrays.ty = work.column(at.response_transform());
+    arrays.z = {work.column(at.scratch()), capacity};
+    arrays.order = order.data();
+    double span = n >= ace::small_data_cases ? 0.0 : ace::small_data_span;
+    if (ace::estimate_ace(arrays, ace::tolerance, span, report).error != 0) {
+        return AceEnd::estimation_failed;
+    }
+
+    show_transformations(report, display, settings, work, at, n, names, arrays.z(1));
+    return AceEnd::finished;
+}
+
+}  // namespace tavrin

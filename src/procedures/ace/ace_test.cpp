@@ -1,0 +1,109 @@
+// The ACE displays: the character transformation plot and the Box-Cox
+// table, worked out by hand from their layouts.
+#include "procedures/ace/ace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "memory_report.h"
+
+namespace tavrin {
+namespace {
+
+const std::string name = "       V    ";
+const std::string title = "     Transformed        V     vs. Original        V    \r\n";
+const std::string border = "     " + std::string(50, '-') + "\r\n";
+
+// The report-file text of a plot with the given marks (row, column, mark).
+struct Mark {
+    int row, column;
+    char mark;
+};
+std::string plot_text(const std::vector<Mark>& marks) {
+    std::vector<std::string> rows(19, std::string(50, ' '));
+    for (const Mark& m : marks) rows[m.row - 1][m.column - 1] = m.mark;
+    std::string text = "\r\n\r\n\r\n" + border;
+    for (const std::string& r : rows) text += "    |" + r + "|\r\n";
+    return text + border + title;
+}
+
+TEST(TransformationPlot, RowsFromTheLargestTransformDown) {
+    // Rows: floor((4 - T) / 4 * 18.99999 + 1); columns floor(V / 4 * 49.99999 + 1).
+    std::vector<double> v{2, 0, 4, 1, 3, 4, 4}, t{2, 0, 4, 1, 3, 4, 4};
+    std::vector<double> v_copy(7), t_copy(7);
+    testing::MemoryReport out;
+    write_transformation_plot(out.report, v.data(), t.data(), 7, v_copy.data(), t_copy.data(),
+                              name);
+    EXPECT_EQ(out.file(),
+              plot_text({{1, 50, '*'}, {5, 38, '+'}, {10, 25, '+'}, {15, 13, '+'}, {19, 1, '+'}}));
+    // The screen shows the same lines, without their first character.
+    EXPECT_NE(out.console.screen().find("\n   |" + std::string(49, ' ') + "*|\n"),
+              std::string::npos);
+}
+
+TEST(TransformationPlot, DecreasingTransformAndTwoPointsInACell) {
+    std::vector<double> v{0, 10, 10.1, 5}, t{1, -1, -1, 0};
+    std::vector<double> v_copy(4), t_copy(4);
+    testing::MemoryReport out;
+    write_transformation_plot(out.report, v.data(), t.data(), 4, v_copy.data(), t_copy.data(),
+                              name);
+    // V 5 of 0..10.1: column floor(5 / 10.1 * 49.99999 + 1) = 25; V 10 gives 50.
+    EXPECT_EQ(out.file(), plot_text({{1, 1, '+'}, {10, 25, '+'}, {19, 50, '*'}}));
+}
+
+TEST(TransformationPlot, ConstantTransformGetsOneLineInsteadOfAPlot) {
+    std::vector<double> v{1, 2, 3}, t{0, 0, 0};
+    std::vector<double> v_copy(3), t_copy(3);
+    testing::MemoryReport out;
+    write_transformation_plot(out.report, v.data(), t.data(), 3, v_copy.data(), t_copy.data(),
+                              name);
+    EXPECT_EQ(out.file(), "\r\n\r\n\r\n     The transformation is constant: no plot.\r\n" + title);
+}
+
+TEST(BoxCox, ResidualSumsOfSquares) {
+    // V = 1, 2, 4 has geometric mean 2. With T = V - 1 the power 1 fits exactly;
+    // the logarithm 2 ln V leaves (ln 2)² · 2/7.
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3};
+    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, 1.0), 0.0, 1e-12);
+    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, 0.0), std::log(2.0) * std::log(2.0) * 2 / 7,
+                1e-12);
+    // lambda = 2: B = (V² - 1) / (2 · 2) = 0, .75, 3.75, against T: by hand.
+    double sbb = 0.75 * 0.75 + 0.0 + 3.75 * 3.75 - 4.5 * 4.5 / 3;
+    double stb = 0.75 + 3 * 3.75 - 4.0 * 4.5 / 3;
+    double stt = 10.0 - 16.0 / 3;
+    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, 2.0), sbb - stb * stb / stt, 1e-12);
+    // A constant T explains nothing.
+    std::vector<double> flat{0.5, 0.5, 0.5};
+    EXPECT_NEAR(box_cox_ss(v.data(), flat.data(), 3, 1.0), 14.0 / 3, 1e-12);
+}
+
+TEST(BoxCox, TableLayoutAndUnavailableLines) {
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3};
+    testing::MemoryReport out;
+    write_box_cox_table(out.report, v.data(), t.data(), 3, name);
+    std::string file = out.file();
+    const std::string head = " \r\n" + std::string(33, ' ') + "       V\r\n \r\n" +
+                             std::string(28, ' ') + "lambda       SS(lambda)\r\n \r\n" +
+                             std::string(29, ' ') + "-3.0";
+    EXPECT_EQ(file.substr(0, head.size()), head);
+    EXPECT_NE(file.find("\r\n" + std::string(31, ' ') + ".0" + std::string(13, ' ') + ".1373\r\n" +
+                        std::string(31, ' ') + ".5"),
+              std::string::npos);
+    EXPECT_NE(file.find("\r\n" + std::string(30, ' ') + "1.0" + std::string(13, ' ') + ".0000\r\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 5 + 13);
+
+    std::vector<double> with_zero{1, 0, 4};
+    testing::MemoryReport none;
+    write_box_cox_table(none.report, with_zero.data(), t.data(), 3, name);
+    EXPECT_EQ(none.file(),
+              " \r\n" + std::string(18, ' ') + "Box-Cox tansformations are not available for\r\n" +
+                  std::string(23, ' ') + "variables with 0 or negative values.\r\n \r\n");
+}
+
+}  // namespace
+}  // namespace tavrin

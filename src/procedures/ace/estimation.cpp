@@ -1,0 +1,431 @@
+// The alternating conditional expectations of Breiman and Friedman (1985):
+// backfit the predictor transformations to the response transformation, then
+// smooth their sum against the response, until R² settles.
+#include "procedures/ace/estimation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace tavrin::ace {
+
+void singleton_sort(double* values, int* companion, int n) {
+    // 1-based positions, as the algorithm is published.
+    auto v = [values](int i) -> double& { return values[i - 1]; };
+    auto a = [companion](int i) -> int& { return companion[i - 1]; };
+    auto swap = [&](int p, int q) {
+        std::swap(v(p), v(q));
+        std::swap(a(p), a(q));
+    };
+    // Always continuing with the smaller part keeps the stack below log2(n).
+    int lower[20], upper[20];
+    int pending = 0;
+    int i = 1, j = n;
+    enum class Step { check, partition, next, short_segment } step = Step::check;
+    for (;;) {
+        switch (step) {
+            case Step::check:
+                step = i < j ? Step::partition : Step::next;
+                break;
+            case Step::partition: {
+                int middle = (i + j) / 2;
+                if (v(i) > v(middle)) swap(i, middle);
+                if (v(j) < v(middle)) {
+                    swap(j, middle);
+                    if (v(i) > v(middle)) swap(i, middle);
+                }
+                double pivot = v(middle);
+                int k = i, l = j;
+                for (;;) {
+                    do --l;
+                    while (v(l) > pivot);
+                    do ++k;
+                    while (v(k) < pivot);
+                    if (k > l) break;
+                    swap(k, l);
+                }
+                if (l - i <= j - k) {
+                    lower[pending] = k;
+                    upper[pending] = j;
+                    j = l;
+                } else {
+                    lower[pending] = i;
+                    upper[pending] = l;
+                    i = k;
+                }
+                ++pending;
+                step = Step::short_segment;
+                break;
+            }
+            case Step::next:
+                if (pending == 0) return;
+                --pending;
+                i = lower[pending];
+                j = upper[pending];
+                step = Step::short_segment;
+                break;
+            case Step::short_segment:
+                if (j - i > 10) {
+                    step = Step::partition;
+                } else if (i == 1) {
+                    // No smaller value stands before the first segment to stop
+                    // the insertion: keep partitioning it.
+                    step = Step::check;
+                } else {
+                    for (int s = i; s < j; ++s) {
+                        double t = v(s + 1);
+                        int ta = a(s + 1);
+                        if (v(s) <= t) continue;
+                        int k = s;
+                        do {
+                            v(k + 1) = v(k);
+                            a(k + 1) = a(k);
+                            --k;
+                        } while (k >= 1 && t < v(k));
+                        v(k + 1) = t;
+                        a(k + 1) = ta;
+                    }
+                    step = Step::next;
+                }
+                break;
+        }
+    }
+}
+
+namespace {
+
+// The estimation's working state and its steps, with the arrays indexed from
+// 1 as the algorithm is written: X(i, j), TX(j, i), Z(j, k), M(j, i).
+class Estimation {
+public:
+    Estimation(const Arrays& a, double tolerance, double span, ReportWriter& report)
+        : a_(a), p_(a.p), n_(a.n), tolerance_(tolerance), span_(span), report_(report) {}
+
+    Result run();
+
+private:
+    int L(int i) const { return a_.codes[i - 1]; }
+    double X(int i, int j) const { return a_.x(i)[j - 1]; }
+    double Y(int j) const { return a_.y[j - 1]; }
+    double W(int j) const { return a_.w[j - 1]; }
+    double& TX(int j, int i) const { return a_.tx(i)[j - 1]; }
+    double& TY(int j) const { return a_.ty[j - 1]; }
+    double& Z(int j, int k) const { return a_.z(k)[j - 1]; }
+    int& M(int j, int i) const { return a_.order[(i - 1) * n_ + j - 1]; }
+
+    bool validate();
+    bool start();
+    void centre_predictor(int i);
+    void order_cases(int column, int i);
+    void scale_linearly();
+    void backfit();
+    bool update_response();
+    void smooth(int code);
+    void fail(int code, const Layout& message, const Items& items = {});
+    void not_computable();
+
+    const Arrays& a_;
+    int p_, n_;
+    double tolerance_, span_;
+    ReportWriter& report_;
+    double sw_ = 0.0;
+    double rsq_ = 0.0;
+    int used_ = 0;
+    int error_ = 0;
+};
+
+void Estimation::fail(int code, const Layout& message, const Items& items) {
+    report_.screen().write(message, items);
+    error_ = code;
+}
+
+// Values so large that their squares overflow, or that are not numbers.
+void Estimation::not_computable() {
+    static const Layout message("(' IERR=7: VALUES TOO LARGE OR NOT NUMBERS.')");
+    fail(error_not_computable, message);
+}
+
+bool Estimation::validate() {
+    static const Layout bad_code(
+        "(' IERR=6: L(', I2, ') =', G12.4, ' MUST BE IN THE RANGE (-5, 5).')");
+    static const Layout unused_response("(' IERR=4: L(', I2, ') MUST BE NONZERO.')");
+    static const Layout no_predictor("(' IERR=5: AT LEAST ONE L(1)-L(', I2, ') MUST BE NONZERO.')");
+    for (int i = 1; i <= p_ + 1; ++i) {
+        if (L(i) < -5 || L(i) > 5) fail(error_bad_code, bad_code, {i, static_cast<double>(L(i))});
+    }
+    if (error_ != 0) return false;
+    if (L(p_ + 1) == 0) {
+        fail(error_unused_response, unused_response, {p_ + 1});
+        return false;
+    }
+    for (int i = 1; i <= p_; ++i) {
+        if (L(i) != 0) ++used_;
+    }
+    if (used_ == 0) {
+        fail(error_no_predictor, no_predictor, {p_});
+        return false;
+    }
+    return true;
+}
+
+// Subtracts the weighted mean of the values below the exclusion threshold and
+// sets the excluded ones to 0. False when the kept values have no weight.
+template <typename Value>
+bool centre(int n, const double* w, Value&& value) {
+    double sum = 0.0, weight = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        if (value(j) < exclusion_threshold) {
+            sum += w[j - 1] * value(j);
+            weight += w[j - 1];
+        }
+    }
+    if (weight <= 0.0) return false;
+    double mean = sum / weight;
+    for (int j = 1; j <= n; ++j) value(j) = value(j) < exclusion_threshold ? value(j) - mean : 0.0;
+    return true;
+}
+
+void Estimation::centre_predictor(int i) {
+    if (!centre(n_, a_.w, [&](int j) -> double& { return TX(j, i); })) {
+        for (int j = 1; j <= n_; ++j) TX(j, i) = 0.0;
+    }
+}
+
+void Estimation::order_cases(int column, int i) {
+    for (int j = 1; j <= n_; ++j) {
+        M(j, column) = j;
+        Z(j, 2) = i == 0 ? Y(j) : X(i, j);
+    }
+    singleton_sort(a_.z(2), &M(1, column), n_);
+}
+
+bool Estimation::start() {
+    static const Layout no_weight("(' IERR=1: SUM OF WEIGHTS (W) NOT POSITIVE.')");
+    static const Layout constant_y("(' IERR=2: Y HAS ZERO VARIANCE.')");
+    static const Layout constant_ty("(' IERR=3: TY HAS ZERO VARIANCE.')");
+    for (int j = 1; j <= n_; ++j) sw_ += W(j);
+    if (L(p_ + 1) > 0) {
+        for (int j = 1; j <= n_; ++j) TY(j) = Y(j);
+    }
+    if (sw_ <= 0.0) {
+        fail(error_no_weight, no_weight);
+        return false;
+    }
+    for (int i = 1; i <= p_; ++i) {
+        if (L(i) == 0) {
+            for (int j = 1; j <= n_; ++j) TX(j, i) = 0.0;
+            continue;
+        }
+        if (L(i) > 0) {
+            for (int j = 1; j <= n_; ++j) TX(j, i) = X(i, j);
+        }
+        centre_predictor(i);
+    }
+    if (!centre(n_, a_.w, [&](int j) -> double& { return TY(j); })) {
+        fail(error_no_weight, no_weight);
+        return false;
+    }
+    double v = 0.0;
+    for (int j = 1; j <= n_; ++j) v += W(j) * TY(j) * TY(j);
+    v /= sw_;
+    if (!std::isfinite(v)) {
+        not_computable();
+        return false;
+    }
+    if (v <= 0.0) {
+        if (L(p_ + 1) > 0) {
+            fail(error_constant_y, constant_y);
+        } else {
+            fail(error_constant_ty, constant_ty);
+        }
+        return false;
+    }
+    double root = std::sqrt(v);
+    for (int j = 1; j <= n_; ++j) TY(j) /= root;
+
+    order_cases(p_ + 1, 0);
+    for (int i = 1; i <= p_; ++i) {
+        if (L(i) != 0) order_cases(i, i);
+    }
+    scale_linearly();
+    return true;
+}
+
+// The least-squares coefficients of TY on the columns of TX by conjugate
+// gradients (at most p sweeps of p steps), then each column scaled by its own.
+void Estimation::scale_linearly() {
+    std::array<double, max_predictors> c{}, c_old{}, g{}, d{}, d_prev{};
+    double* r = a_.z(5);
+    double h = 0.0;
+    for (int sweep = 1;; ++sweep) {
+        c_old = c;
+        for (int step = 1; step <= p_; ++step) {
+            for (int j = 1; j <= n_; ++j) {
+                double fit = 0.0;
+                for (int i = 1; i <= p_; ++i) fit += c[i - 1] * TX(j, i);
+                r[j - 1] = (TY(j) - fit) * W(j);
+            }
+            double gg = 0.0;
+            for (int i = 1; i <= p_; ++i) {
+                double s = 0.0;
+                for (int j = 1; j <= n_; ++j) s += r[j - 1] * TX(j, i);
+                g[i - 1] = -2.0 * s / sw_;
+                gg += g[i - 1] * g[i - 1];
+            }
+            if (gg <= 0.0) break;
+            if (step == 1) {
+                for (int i = 0; i < p_; ++i) d[i] = -g[i];
+            } else {
+                double gamma = gg / h;
+                for (int i = 0; i < p_; ++i) d[i] = -g[i] + gamma * d_prev[i];
+            }
+            h = gg;
+            double s = 0.0, t = 0.0;
+            for (int j = 1; j <= n_; ++j) {
+                double u = 0.0;
+                for (int i = 1; i <= p_; ++i) u += d[i - 1] * TX(j, i);
+                s += u * r[j - 1];
+                t += W(j) * u * u;
+            }
+            // A direction that does not change the fit (possible only with
+            // weights of 0, or through rounding) ends the sweep.
+            if (!(t > 0.0)) break;
+            double alpha = s / t;
+            for (int i = 0; i < p_; ++i) {
+                c[i] += alpha * d[i];
+                d_prev[i] = d[i];
+            }
+        }
+        double change = 0.0;
+        for (int i = 0; i < p_; ++i) change = std::max(change, std::fabs(c[i] - c_old[i]));
+        if (change < tolerance_ || sweep >= p_) break;
+    }
+    for (int i = 1; i <= p_; ++i) {
+        for (int j = 1; j <= n_; ++j) TX(j, i) = c[i - 1] * TX(j, i);
+    }
+}
+
+void Estimation::smooth(int code) {
+    smooth_by_code(std::abs(code), n_, a_.z(2), a_.z(1), a_.z(4), a_.z(3), {a_.z(6), a_.z.stride},
+                   span_);
+}
+
+// Inner passes: each used predictor's transformation is refitted to the
+// partial residual while that raises R².
+void Estimation::backfit() {
+    for (int pass = 1;; ++pass) {
+        double rsq_before = rsq_;
+        for (int j = 1; j <= n_; ++j) {
+            Z(j, 5) = TY(j);
+            for (int i = 1; i <= p_; ++i) {
+                if (L(i) != 0) Z(j, 5) -= TX(j, i);
+            }
+        }
+        for (int i = 1; i <= p_; ++i) {
+            if (L(i) == 0) continue;
+            for (int q = 1; q <= n_; ++q) {
+                int c = M(q, i);
+                Z(q, 1) = Z(c, 5) + TX(c, i);
+                Z(q, 2) = X(i, c);
+                Z(q, 4) = W(c);
+            }
+            smooth(L(i));
+            double mean = 0.0;
+            for (int q = 1; q <= n_; ++q) mean += Z(q, 3) * Z(q, 4);
+            mean /= sw_;
+            double sv = 0.0;
+            for (int q = 1; q <= n_; ++q) {
+                Z(q, 3) -= mean;
+                sv += (Z(q, 1) - Z(q, 3)) * (Z(q, 1) - Z(q, 3)) * Z(q, 4);
+            }
+            double rsq_i = 1.0 - sv / sw_;
+            if (rsq_i > rsq_) {
+                rsq_ = rsq_i;
+                for (int q = 1; q <= n_; ++q) {
+                    int c = M(q, i);
+                    TX(c, i) = Z(q, 3);
+                    Z(c, 5) = Z(q, 1) - Z(q, 3);
+                }
+            }
+        }
+        if (used_ == 1 || rsq_ - rsq_before <= tolerance_ || pass >= max_iterations) return;
+    }
+}
+
+// The response transformation: the smooth of the predictors' sum against Y,
+// standardised. Leaves R² of the new fit in rsq_.
+bool Estimation::update_response() {
+    static const Layout constant_ty("(' IERR=3: TY HAS ZERO VARIANCE.')");
+    for (int q = 1; q <= n_; ++q) {
+        int c = M(q, p_ + 1);
+        Z(q, 1) = 0.0;
+        for (int i = 1; i <= p_; ++i) {
+            if (L(i) != 0) Z(q, 1) += TX(c, i);
+        }
+        Z(q, 2) = Y(c);
+        Z(q, 4) = W(c);
+    }
+    smooth(L(p_ + 1));
+    double mean = 0.0;
+    for (int q = 1; q <= n_; ++q) {
+        int c = M(q, p_ + 1);
+        mean += Z(q, 3) * W(c);
+        Z(c, 2) = Z(q, 1);  // the predictors' sum, now in case order
+    }
+    mean /= sw_;
+    double v = 0.0;
+    for (int q = 1; q <= n_; ++q) {
+        Z(q, 3) -= mean;
+        v += Z(q, 3) * Z(q, 3) * Z(q, 4);
+    }
+    v /= sw_;
+    if (!std::isfinite(v)) {
+        not_computable();
+        return false;
+    }
+    if (v <= 0.0) {
+        fail(error_constant_ty, constant_ty);
+        return false;
+    }
+    double root = std::sqrt(v);
+    for (int q = 1; q <= n_; ++q) TY(M(q, p_ + 1)) = Z(q, 3) / root;
+    double sv = 0.0;
+    for (int j = 1; j <= n_; ++j) sv += (TY(j) - Z(j, 2)) * (TY(j) - Z(j, 2)) * W(j);
+    rsq_ = 1.0 - sv / sw_;
+    return true;
+}
+
+Result Estimation::run() {
+    static const Layout first_line("('+Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
+    static const Layout iteration_line("(' Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
+    if (!validate() || !start()) return {0.0, error_};
+    rsq_ = 0.0;
+    std::array<double, 3> history{100.0, 100.0, 100.0};
+    for (int k = 1;; ++k) {
+        backfit();
+        if (!update_response()) return {rsq_, error_};
+        if (!std::isfinite(rsq_)) {
+            not_computable();
+            return {0.0, error_};
+        }
+        report_.screen().write(k == 1 ? first_line : iteration_line, {k, rsq_});
+        report_.output_unit().write(iteration_line, {k, rsq_});
+        history[static_cast<std::size_t>(k % 3)] = rsq_;
+        double low = 100.0, high = -100.0;
+        for (double r : history) {
+            low = std::min(low, r);
+            high = std::max(high, r);
+        }
+        if (high - low <= tolerance_ || k >= max_iterations) break;
+    }
+    return {rsq_, 0};
+}
+
+}  // namespace
+
+Result estimate_ace(const Arrays& a, double tolerance, double span, ReportWriter& report) {
+    return Estimation(a, tolerance, span, report).run();
+}
+
+}  // namespace tavrin::ace

@@ -1,0 +1,283 @@
+// The ACE smoothers: Friedman's super smoother (Friedman 1984, "A variable
+// span smoother", Stanford LCS Technical Report 5) over an incrementally
+// updated running-lines smoother, with the linear, categorical and monotone
+// variants that Breiman and Friedman (1985) use for ACE.
+#include "procedures/ace/smoothers.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tavrin::ace {
+
+namespace {
+
+// The weighted mean of y over positions [first, last), 0 for no weight.
+double weighted_mean(const double* y, const double* w, int first, int last) {
+    double sum = 0.0, weight = 0.0;
+    for (int i = first; i < last; ++i) {
+        sum += w[i] * y[i];
+        weight += w[i];
+    }
+    return weight > 0.0 ? sum / weight : 0.0;
+}
+
+// Over every run of equal x, out = the run's weighted mean of v (out may be v).
+void means_over_ties(int n, const double* x, const double* w, const double* v, double* out) {
+    for (int first = 0; first < n;) {
+        int last = first + 1;
+        while (last < n && x[last] == x[first]) ++last;
+        double mean = weighted_mean(v, w, first, last);
+        for (int i = first; i < last; ++i) out[i] = mean;
+        first = last;
+    }
+}
+
+// Running weighted sums of a window: total weight, means and the centred sums
+// of squares and cross-products, kept up to date as points come and go.
+struct WindowSums {
+    double weight = 0.0;
+    double x_mean = 0.0;
+    double y_mean = 0.0;
+    double x_variation = 0.0;
+    double covariation = 0.0;
+
+    void add(double x, double y, double w) {
+        double before = weight;
+        weight += w;
+        if (weight > 0.0) {
+            x_mean = (before * x_mean + w * x) / weight;
+            y_mean = (before * y_mean + w * y) / weight;
+        }
+        double t = before > 0.0 ? weight * w * (x - x_mean) / before : 0.0;
+        x_variation += t * (x - x_mean);
+        covariation += t * (y - y_mean);
+    }
+
+    void remove(double x, double y, double w) {
+        double before = weight;
+        weight -= w;
+        double t = weight > 0.0 ? before * w * (x - x_mean) / weight : 0.0;
+        x_variation -= t * (x - x_mean);
+        covariation -= t * (y - y_mean);
+        if (weight > 0.0) {
+            x_mean = (before * x_mean - w * x) / weight;
+            y_mean = (before * y_mean - w * y) / weight;
+        }
+    }
+};
+
+}  // namespace
+
+void running_lines(int n, const double* x, const double* y, const double* w, double span,
+                   int periodicity, double variance_floor, double* smo, double* residuals) {
+    if (n < 1) return;
+    bool periodic = std::abs(periodicity) == 2;
+    int h = static_cast<int>(0.5 * span * n + 0.5);
+    if (h < 2) h = 2;
+    int length = 2 * h + 1;
+    if (length > n) {
+        // Fewer points than the window: the window is all of them and stays.
+        length = n;
+        periodic = false;
+    }
+    WindowSums s;
+    for (int i = 1; i <= length; ++i) {
+        int j = periodic ? i - h - 1 : i;
+        double xj = j < 1 ? x[n + j - 1] - 1.0 : x[j - 1];
+        if (j < 1) j += n;
+        s.add(xj, y[j - 1], w[j - 1]);
+    }
+    for (int j = 1; j <= n; ++j) {
+        int out = j - h - 1;
+        int in = j + h;
+        if (periodic || (out >= 1 && in <= n)) {
+            double x_out, x_in;
+            if (out < 1) {
+                out += n;
+                x_out = x[out - 1] - 1.0;
+                x_in = x[in - 1];
+            } else if (in > n) {
+                in -= n;
+                x_in = x[in - 1] + 1.0;
+                x_out = x[out - 1];
+            } else {
+                x_out = x[out - 1];
+                x_in = x[in - 1];
+            }
+            s.remove(x_out, y[out - 1], w[out - 1]);
+            s.add(x_in, y[in - 1], w[in - 1]);
+        }
+        double slope = s.x_variation > variance_floor ? s.covariation / s.x_variation : 0.0;
+        double centred = x[j - 1] - s.x_mean;
+        smo[j - 1] = slope * centred + s.y_mean;
+        if (periodicity > 0) {
+            double leverage = s.weight > 0.0 ? 1.0 / s.weight : 0.0;
+            if (s.x_variation > variance_floor) leverage += centred * centred / s.x_variation;
+            double d = 1.0 - w[j - 1] * leverage;
+            if (d > 0.0) {
+                residuals[j - 1] = std::fabs(y[j - 1] - smo[j - 1]) / d;
+            } else {
+                residuals[j - 1] = j > 1 ? residuals[j - 2] : 0.0;
+            }
+        }
+    }
+    means_over_ties(n, x, w, smo, smo);
+}
+
+void super_smoother(int n, const double* x, const double* y, const double* w, int periodicity,
+                    double span, double* smo, Columns scratch) {
+    static constexpr double spans[3] = {tweeter_span, midrange_span, woofer_span};
+    if (n < 1) return;
+    if (x[n - 1] <= x[0]) {
+        double mean = weighted_mean(y, w, 0, n);
+        for (int j = 0; j < n; ++j) smo[j] = mean;
+        return;
+    }
+    // The scale of x for the variance floor: the interquartile distance, widened
+    // until it is positive (x[n] > x[1], so it becomes positive at the latest
+    // when it spans all the data).
+    int i = n / 4 > 1 ? n / 4 : 1;
+    int j = 3 * (n / 4) > i ? 3 * (n / 4) : i;
+    double scale = x[j - 1] - x[i - 1];
+    while (scale <= 0.0 && (j < n || i > 1)) {
+        if (j < n) ++j;
+        if (i > 1) --i;
+        scale = x[j - 1] - x[i - 1];
+    }
+    double floor_root = variance_floor_fraction * scale;
+    double variance_floor = floor_root * floor_root;
+
+    int p = periodicity;
+    if (p == code_periodic && (x[0] < 0.0 || x[n - 1] > 1.0)) p = 1;
+    if (p != 1 && p != 2) p = 1;
+
+    if (span > 0.0) {
+        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7));
+        return;
+    }
+    for (int t = 1; t <= 3; ++t) {
+        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7));
+        running_lines(n, x, scratch(7), w, midrange_span, -p, variance_floor, scratch(2 * t),
+                      nullptr);
+    }
+    // The span with the smallest smoothed residual at each point.
+    double* chosen = scratch(7);
+    for (int k = 0; k < n; ++k) {
+        double smallest = 1.0e20;
+        for (int t = 1; t <= 3; ++t) {
+            if (scratch(2 * t)[k] < smallest) {
+                smallest = scratch(2 * t)[k];
+                chosen[k] = spans[t - 1];
+            }
+        }
+    }
+    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr);
+    // Interpolate between the two trial smooths on either side of the chosen span.
+    double* tweeter = scratch(1);
+    double* chosen_span = scratch(2);
+    double* midrange = scratch(3);
+    double* blended = scratch(4);
+    double* woofer = scratch(5);
+    for (int k = 0; k < n; ++k) {
+        if (chosen_span[k] <= tweeter_span) chosen_span[k] = tweeter_span;
+        if (chosen_span[k] >= woofer_span) chosen_span[k] = woofer_span;
+        double f = chosen_span[k] - midrange_span;
+        if (f >= 0.0) {
+            f = f / (woofer_span - midrange_span);
+            blended[k] = (1.0 - f) * midrange[k] + f * woofer[k];
+        } else {
+            f = -f / (midrange_span - tweeter_span);
+            blended[k] = (1.0 - f) * midrange[k] + f * tweeter[k];
+        }
+    }
+    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr);
+}
+
+void monotone_fit(double* s, int m) {
+    // 1-based positions, as the blocks are described.
+    auto at = [s](int i) -> double& { return s[i - 1]; };
+    auto run_end = [&](int b) {
+        int e = b;
+        while (e < m && at(e + 1) == at(b)) ++e;
+        return e;
+    };
+    auto set = [&](int first, int last, double value) {
+        for (int i = first; i <= last; ++i) at(i) = value;
+    };
+    if (m < 1) return;
+    int bb = 1;
+    int be = run_end(1);
+    for (;;) {
+        if (be < m && at(be) > at(be + 1)) {
+            int br = be + 1;
+            int er = run_end(br);
+            set(bb, er, (at(bb) * (be - bb + 1) + at(br) * (er - br + 1)) / (er - bb + 1));
+            be = er;
+        }
+        if (bb > 1 && at(bb - 1) > at(bb)) {
+            int bl = bb - 1;
+            while (bl > 1 && at(bl - 1) == at(bb - 1)) --bl;
+            set(bl, be, (at(bb) * (be - bb + 1) + at(bl) * (bb - bl)) / (be - bl + 1));
+            bb = bl;
+            continue;
+        }
+        if (be >= m) return;
+        bb = be + 1;
+        be = run_end(bb);
+    }
+}
+
+void smooth_by_code(int code, int n, const double* x, const double* y, const double* w, double* smo,
+                    Columns scratch, double span) {
+    int m = n;
+    while (m >= 1 && x[m - 1] >= exclusion_threshold) --m;
+    if (m < n) {
+        double mean = weighted_mean(y, w, m, n);
+        for (int i = m; i < n; ++i) smo[i] = mean;
+    }
+    if (m < 1) return;
+
+    if (code == code_categorical) {
+        means_over_ties(m, x, w, y, smo);
+        return;
+    }
+    if (code == code_linear) {
+        double sw = 0.0, sx = 0.0, sxx = 0.0, sxy = 0.0;
+        for (int i = 0; i < m; ++i) {
+            sw += w[i];
+            sx += w[i] * x[i];
+            sxx += w[i] * x[i] * x[i];
+            sxy += w[i] * x[i] * y[i];
+        }
+        if (sw <= 0.0) {
+            for (int i = 0; i < m; ++i) smo[i] = 0.0;
+            return;
+        }
+        double d = sxx - sx * sx / sw;
+        double slope = d > 0.0 ? sxy / d : 0.0;
+        double mean = sx / sw;
+        for (int i = 0; i < m; ++i) smo[i] = slope * (x[i] - mean);
+        return;
+    }
+    super_smoother(m, x, y, w, code, span, smo, scratch);
+    if (code == code_monotone) closest_monotone(smo, m, scratch);
+}
+
+void closest_monotone(double* smo, int m, Columns scratch) {
+    double* up = scratch(1);
+    double* down = scratch(2);  // reversed: down[q] holds smo[m - 1 - q]
+    for (int q = 0; q < m; ++q) {
+        up[q] = smo[q];
+        down[m - 1 - q] = smo[q];
+    }
+    monotone_fit(up, m);
+    monotone_fit(down, m);
+    double d_up = 0.0, d_down = 0.0;
+    for (int q = 0; q < m; ++q) {
+        d_up += (smo[q] - up[q]) * (smo[q] - up[q]);
+        d_down += (smo[q] - down[m - 1 - q]) * (smo[q] - down[m - 1 - q]);
+    }
+    for (int q = 0; q < m; ++q) smo[q] = d_up < d_down ? up[q] : down[m - 1 - q];
+}
+
+}  // namespace tavrin::ace
