@@ -85,6 +85,11 @@ HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
         char name[name_width];
         if (file_.read_record({{name, sizeof name}}) != RecordStatus::ok)
             return HeaderStatus::failed;
+        // A control character in a name would act on the terminal when the
+        // name is shown; no one can type one in a command anyway.
+        for (char& c : name) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        }
         h.names.emplace_back(name, sizeof name);
         if (is_text_name(h.names.back())) {
             ++h.text_count;

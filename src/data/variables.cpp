@@ -1,5 +1,7 @@
 #include "data/variables.h"
 
+#include <cmath>
+
 namespace tavrin {
 
 bool resolve_names(const std::vector<std::string>& words, const SystemFileHeader& header,
@@ -69,6 +71,12 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
     const auto k = positions.size();
     CaseValues values;
     while (reader->read_case(header, values)) {
+        // A value that is not a number (NaN, infinite) cannot be data: it is
+        // taken as a missing value, as tavrin-data writes it out.
+        for (int p : positions) {
+            double& v = values.values[static_cast<std::size_t>(p)];
+            if (!std::isfinite(v)) v = missing_value;
+        }
         bool keep = true;
         if (rule != MissingRule::keep) {
             for (int p : positions) {

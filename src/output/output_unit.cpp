@@ -15,12 +15,24 @@ void OutputUnit::write(const Composition& lines) {
         }
         // Flushed line by line: a session that ends abruptly keeps every
         // completed report line.
-        file_->write(text.data(), text.size());
-        file_->flush();
+        if (!file_->write(text.data(), text.size()) || !file_->flush()) {
+            static const Layout failed(
+                "(' The report file could not be written and has been closed.')");
+            fail(failed);
+        }
     } else if (printer_) {
-        printer_->write(printer_control_.render(lines));
-        printer_->flush();
+        if (!printer_->write(printer_control_.render(lines)) || !printer_->flush()) {
+            static const Layout failed(
+                "(' The printer could not be written and has been closed.')");
+            fail(failed);
+        }
     }
+}
+
+void OutputUnit::fail(const Layout& message) {
+    file_.reset();
+    printer_.reset();
+    if (failures_ != nullptr) failures_->write(message);
 }
 
 void OutputUnit::use_file(std::unique_ptr<ByteFile> file) {

@@ -29,11 +29,18 @@ public:
     void use_printer(std::unique_ptr<TextSink> printer);
     // Closes a report file or the printer; the output unit is the screen again.
     void close();
+    // Where the one line goes that says a report file or the printer failed
+    // (a full disk, a printer command gone): the unit is then closed, and
+    // reports go on on the screen.
+    void report_failures_to(Screen* screen) { failures_ = screen; }
 
 private:
+    void fail(const Layout& message);
+
     std::unique_ptr<ByteFile> file_;
     std::unique_ptr<TextSink> printer_;
     CarriageControl printer_control_;
+    Screen* failures_ = nullptr;
 };
 
 // The OUTPUT command: `argument` as the command reader returned it ("*" when

@@ -15,7 +15,11 @@ bool Screen::read_line(std::string& line, bool command) {
         // The echo follows a prompt; where no prompt is open it gets a line
         // of its own, so that it does not run into the last text written.
         if (!line.empty() && control_.mid_line() && !control_.line_open()) console_.write("\n");
-        console_.write(line);
+        std::string shown = line;
+        for (char& c : shown) {
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+        }
+        console_.write(shown);
         console_.write("\n");
     }
     control_.note_read();

@@ -10,7 +10,9 @@ namespace {
 
 class MemoryByteFile final : public ByteFile {
 public:
-    explicit MemoryByteFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemoryByteFile(std::shared_ptr<std::string> bytes,
+                            std::size_t limit = std::string::npos)
+        : bytes_(std::move(bytes)), limit_(limit) {}
     std::size_t read(void* data, std::size_t size) override {
         std::size_t n = std::min(size, bytes_->size() - std::min(pos_, bytes_->size()));
         if (n != 0) std::memcpy(data, bytes_->data() + pos_, n);
@@ -19,6 +21,14 @@ public:
     }
     bool write(const void* data, std::size_t size) override {
         if (pos_ > bytes_->size()) pos_ = bytes_->size();
+        if (limit_ != std::string::npos && pos_ + size > limit_) {
+            // A full disk: what fits is written, the rest refused.
+            const std::size_t fits = limit_ > pos_ ? limit_ - pos_ : 0;
+            bytes_->replace(pos_, std::min(fits, bytes_->size() - pos_),
+                            static_cast<const char*>(data), fits);
+            pos_ += fits;
+            return false;
+        }
         bytes_->replace(pos_, std::min(size, bytes_->size() - pos_), static_cast<const char*>(data),
                         size);
         pos_ += size;
@@ -32,6 +42,7 @@ public:
 
 private:
     std::shared_ptr<std::string> bytes_;
+    std::size_t limit_;
     std::size_t pos_ = 0;
 };
 
@@ -72,7 +83,9 @@ std::unique_ptr<ByteFile> MemoryFileSystem::open_write(std::string_view name) {
     if (!is_valid_file_name(name)) return nullptr;
     auto bytes = std::make_shared<std::string>();
     files_[key(name)] = bytes;
-    return std::make_unique<MemoryByteFile>(bytes);
+    auto limit = limits_.find(key(name));
+    return std::make_unique<MemoryByteFile>(
+        bytes, limit == limits_.end() ? std::string::npos : limit->second);
 }
 
 bool MemoryFileSystem::replace(std::string_view name, std::string_view bytes) {

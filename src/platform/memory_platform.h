@@ -85,6 +85,9 @@ public:
     void remove(const std::string& name);
     // While set, replace() fails as on a full disk.
     void set_refuse_replace(bool yes) { refuse_replace_ = yes; }
+    // A file of this name opened for writing from now on takes `bytes` bytes
+    // and then refuses every write, as on a full disk.
+    void set_write_limit(const std::string& name, std::size_t bytes) { limits_[key(name)] = bytes; }
     // The bytes of a file; empty when there is none.
     std::string get(const std::string& name) const;
     bool has(const std::string& name) const;
@@ -98,6 +101,7 @@ private:
     std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();
     bool has_printer_ = false;
     bool refuse_replace_ = false;
+    std::map<std::string, std::size_t> limits_;
 };
 
 // A whole host in memory.

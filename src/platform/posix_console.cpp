@@ -127,9 +127,12 @@ private:
     }
 
     // A line without its line end. Ctrl-C ends the wait with what has been
-    // read so far dropped: an empty answer (the interrupt stays noted).
+    // read so far dropped: an empty answer (the interrupt stays noted). Only
+    // the start of an overlong line is kept; nothing reads past column 80.
     static bool read_plain(std::string& line) {
+        constexpr std::size_t kept_length = 1024;
         line.clear();
+        bool any = false;
         for (;;) {
             const int c = read_byte();
             if (c == interrupted) {
@@ -137,11 +140,12 @@ private:
                 return true;
             }
             if (c == end_of_input) {
-                if (line.empty()) return false;
+                if (!any) return false;
                 break;
             }
+            any = true;
             if (c == '\n') break;
-            line += static_cast<char>(c);
+            if (line.size() < kept_length) line += static_cast<char>(c);
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;

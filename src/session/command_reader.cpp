@@ -121,9 +121,14 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
             continue;
         }
         if (line.size() > physical_width) line.resize(physical_width);
-        // Tabs from an editor count as blanks.
+        // Tabs from an editor count as blanks; other control characters (a
+        // NUL, an escape) are shown as "?" wherever the line is echoed.
         for (char& c : line) {
-            if (c == '\t') c = ' ';
+            if (c == '\t') {
+                c = ' ';
+            } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                c = '?';
+            }
         }
         std::size_t length = line_length(line);
         if (length == 0) {

@@ -80,8 +80,20 @@ Outcome run_names(Session& s, const Command&) {
 
 Outcome run_submit(Session& s, const Command& c) {
     static const Layout no_such_file("(' No such file.')");
+    static const Layout loop("(' ', A, ' is submitted again before any command has run.')");
+    const std::string name = c.argument + ".CMD";
+    // Typed at the keyboard, SUBMIT starts a chain of its own.
+    if (!s.command_file_active()) s.submit_chain.clear();
+    for (const std::string& earlier : s.submit_chain) {
+        if (earlier == name) {
+            s.submit_chain.clear();
+            s.screen.write(loop, {name});
+            return Outcome::error;  // ends the command file: back to the keyboard
+        }
+    }
+    s.submit_chain.push_back(name);
     s.command_file.reset();
-    auto file = s.platform.files.open_read(c.argument + ".CMD");
+    auto file = s.platform.files.open_read(name);
     if (!file) {
         s.screen.write(no_such_file);
         return Outcome::error;

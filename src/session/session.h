@@ -29,7 +29,9 @@ struct NamesBlock {
 
 struct Session {
     explicit Session(Platform& host)
-        : platform(host), screen(host.console), report(screen, output_unit) {}
+        : platform(host), screen(host.console), report(screen, output_unit) {
+        output_unit.report_failures_to(&screen);
+    }
 
     Platform& platform;
     Screen screen;
@@ -66,6 +68,9 @@ struct Session {
     // included, which does not end the file): a file run from the command
     // line then ends the program with status 1.
     bool command_file_failed = false;
+    // The command files submitted one after another with no other command
+    // run in between: a file that comes round again would loop for ever.
+    std::vector<std::string> submit_chain;
 
     // REGRESS: the SUM, DIFF and ADJDIFF columns of its results file, fixed
     // working space at its case capacity (the work area holds POST and PRE).

@@ -69,6 +69,7 @@ void start_session(Session& s) {
 
 Outcome execute(Session& s, const Command& command) {
     const bool from_file = s.command_file_active();
+    if (command.index != cmd_submit) s.submit_chain.clear();
     Outcome outcome =
         command.index == cmd_unknown
             ? command_line_error(s)
