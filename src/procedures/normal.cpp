@@ -30,7 +30,21 @@ const double p_display_limit = static_cast<double>(0.1f);
 
 }  // namespace
 
+namespace {
+
+// Equal values have no spread, whatever rounding does to their mean (eight
+// values of 0.1 leave a variance of about 1e-34 behind).
+bool all_equal(const double* x, int n) {
+    for (int i = 1; i < n; ++i) {
+        if (x[i] != x[0]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Moments sample_moments(const double* x, int n) {
+    if (all_equal(x, n)) return Moments{};
     double mean = 0.0;
     for (int i = 0; i < n; ++i) mean += x[i];
     mean /= n;
@@ -74,7 +88,9 @@ double kurtosis_z(double b2, int n_count, char& mark) {
                std::sqrt(6 * (n + 3) * (n + 5) / (n * (n - 2) * (n - 3)));
     double a = 6 + (8 / r) * (2 / r + std::sqrt(1 + 4 / (r * r)));
     double t = 1 + x * std::sqrt(2 / (a - 4));
-    if (t < 0) {
+    // At t = 0 the cube root would divide by zero: the transformation
+    // cannot be applied there either.
+    if (t <= 0) {
         // The transformation cannot be applied; the standardised b2 stands.
         mark = '+';
         return x;
@@ -90,7 +106,7 @@ void lilliefors(double* x, int n, double* steps, double& d, double& p) {
     mean /= n;
     double ss = 0.0;
     for (int i = 0; i < n; ++i) ss += (x[i] - mean) * (x[i] - mean);
-    double sd = std::sqrt(ss / (n - 1));
+    double sd = all_equal(x, n) ? 0.0 : std::sqrt(ss / (n - 1));
     for (int i = 0; i < n; ++i) x[i] = sd == 0.0 ? 0.5 : normal_tail((x[i] - mean) / sd, false);
     d = std::max(x[0], 1 - x[n - 1]);
     for (int i = 0; i < n - 1; ++i) {
@@ -173,7 +189,8 @@ ShapiroWilkResult shapiro_wilk(const double* x, int n, const double* a, double e
     mean /= n;
     double ss = 0.0;
     for (int i = 0; i < n; ++i) ss += (x[i] - mean) * (x[i] - mean);
-    if (ss == 0.0) {
+    // x is sorted: its ends are equal exactly when every value is.
+    if (ss == 0.0 || x[0] == x[n - 1]) {
         r.fault = 4;
         return r;
     }

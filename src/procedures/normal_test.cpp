@@ -147,6 +147,50 @@ TEST(Lilliefors, AllEqualValuesGiveAHalf) {
     EXPECT_EQ(d, 0.5);
 }
 
+// Equal values that are not exact in binary: their mean is not quite the
+// value, so a variance of rounding noise is left. They are still equal.
+TEST(NormalReport, EqualValuesNotExactInBinaryAreDegenerate) {
+    for (double value : {0.1, 1.0 / 3.0, 1e-300, 7.77e10}) {
+        Report r;
+        WorkArea work;
+        work.set_columns_per_case(2);
+        for (int i = 0; i < 8; ++i) work.column(1)[i] = value;
+        normality_tests(r.report, work, 1, 8, {name_a});
+        // D = 0.5 with its P (.0000 for n = 8), moments 0 and their transformations.
+        const std::string file = r.file();
+        EXPECT_NE(file.find(line("            A   8      .5000    .0000       Degenerate variable")),
+                  std::string::npos)
+            << value << "\n"
+            << file;
+        EXPECT_NE(file.find("            A   8       .000    .000  1.0000      .000 "),
+                  std::string::npos)
+            << value << "\n"
+            << file;
+    }
+}
+
+// Where t = 1 + x·sqrt(2/(A − 4)) reaches 0 the transformation divides by
+// zero: b2 a few units of the last place around that point never gives a
+// z(b2) that is not a number, and t ≤ 0 takes the standardised b2.
+TEST(NormalReport, KurtosisAtTheEdgeOfItsTransformation) {
+    for (int n : {8, 9, 20, 57, 150, 763}) {
+        const double m = n;
+        const double e = 3 * (m - 1) / (m + 1);
+        const double v = 24 * m * (m - 2) * (m - 3) / ((m + 1) * (m + 1) * (m + 3) * (m + 5));
+        const double r = 6 * (m * m - 5 * m + 2) / ((m + 7) * (m + 9)) *
+                         std::sqrt(6 * (m + 3) * (m + 5) / (m * (m - 2) * (m - 3)));
+        const double a = 6 + (8 / r) * (2 / r + std::sqrt(1 + 4 / (r * r)));
+        double b2 = e - std::sqrt((a - 4) / 2) * std::sqrt(v);  // t = 0 here
+        for (int step = 0; step < 60; ++step) b2 = std::nextafter(b2, -1e300);
+        for (int step = 0; step < 120; ++step, b2 = std::nextafter(b2, 1e300)) {
+            char mark = '?';
+            const double z = kurtosis_z(b2, n, mark);
+            EXPECT_TRUE(std::isfinite(z)) << "n " << n << " b2 " << b2;
+            EXPECT_TRUE(mark == '+' || mark == ' ');
+        }
+    }
+}
+
 TEST(Lilliefors, LargeSamplesRescaleTheStatisticButNotTheSize) {
     // The same D at n = 100 and n = 101: only K = D (n/100)^0.49 changes.
     auto p_for = [](int n, double d) {
