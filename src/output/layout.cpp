@@ -10,6 +10,27 @@
 
 namespace tavrin {
 
+#ifdef TAVRIN_CHECK_REPORTS
+// Builds that check reports (the fuzz targets, the degenerate-data tests)
+// stop at the first number no report may show: one that is not a number
+// (NaN: a computation went wrong), or a P value that is not in [0, 1]. An
+// infinite value is a sum that overflowed: like any number too large for
+// its field it prints as asterisks.
+static void check_report_item(const Item& item) {
+    if (item.kind() != Item::Kind::real) return;
+    const double v = item.real();
+    const char* fault = nullptr;
+    if (std::isnan(v)) {
+        fault = "a value that is not a number";
+    } else if (item.is_probability() && !(v >= 0.0 && v <= 1.0)) {
+        fault = "a P value outside [0, 1]";
+    }
+    if (fault == nullptr) return;
+    std::fprintf(stderr, "report check: %s in a report field (%g)\n", fault, v);
+    std::abort();
+}
+#endif
+
 void append_chars(Items& items, std::string_view text) {
     for (char c : text) items.emplace_back(c);
 }
@@ -386,6 +407,9 @@ private:
     }
 
     std::string edit(const Element& e, const Item& item) {
+#ifdef TAVRIN_CHECK_REPORTS
+        check_report_item(item);
+#endif
         switch (e.kind) {
             case Kind::integer:
                 return edit_integer(item.kind() == Item::Kind::integer

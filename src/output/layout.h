@@ -10,6 +10,11 @@
 
 namespace tavrin {
 
+// A P value on its way into a report: a real that must lie in [0, 1].
+struct Probability {
+    double value;
+};
+
 // One value a layout is applied to: an integer, a real or a text.
 class Item {
 public:
@@ -19,6 +24,7 @@ public:
     Item(long v) : kind_(Kind::integer), integer_(v) {}
     Item(long long v) : kind_(Kind::integer), integer_(v) {}
     Item(double v) : kind_(Kind::real), real_(v) {}
+    Item(Probability p) : kind_(Kind::real), real_(p.value), probability_(true) {}
     Item(std::string_view v) : kind_(Kind::text), text_(v) {}
     Item(const char* v) : kind_(Kind::text), text_(v) {}
     Item(const std::string& v) : kind_(Kind::text), text_(v) {}
@@ -28,11 +34,13 @@ public:
     long long integer() const { return integer_; }
     double real() const { return real_; }
     const std::string& text() const { return text_; }
+    bool is_probability() const { return probability_; }
 
 private:
     Kind kind_;
     long long integer_ = 0;
     double real_ = 0.0;
+    bool probability_ = false;
     std::string text_;
 };
 

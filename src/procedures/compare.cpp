@@ -202,7 +202,7 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
         double tail = 1;
         if (f_upper_tail(t * t, 1, df, tail) == BetaStatus::ok) p = tail;
     }
-    write_to_output(report, t_test, {mean, t, sd, df, sem, p, n});
+    write_to_output(report, t_test, {mean, t, sd, df, sem, Probability{p}, n});
 }
 
 void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, double* a, int n,

@@ -173,7 +173,7 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
     report.line(intercepts, {one.intercept, two.intercept});
     report.line(slopes, {one.slope, two.slope});
     if (tested) {
-        report.line(slope_test, {f, p}, 1, 0);
+        report.line(slope_test, {f, Probability{p}}, 1, 0);
     } else {
         report.line(perfect, {}, 1, 0);
     }

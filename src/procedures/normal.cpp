@@ -41,6 +41,18 @@ bool all_equal(const double* x, int n) {
     return true;
 }
 
+// Every statistic of the report is the same for data multiplied by a
+// common factor, and a power of two multiplies exactly: data very large or
+// very small in magnitude are brought near 1 first, so that their squares
+// and fourth powers neither overflow nor vanish. x is sorted.
+void bring_near_one(double* x, int n) {
+    const double largest = std::max(std::fabs(x[0]), std::fabs(x[n - 1]));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return;
+    const int exponent = std::ilogb(largest);
+    if (exponent >= -200 && exponent <= 200) return;
+    for (int i = 0; i < n; ++i) x[i] = std::ldexp(x[i], -exponent);
+}
+
 }  // namespace
 
 Moments sample_moments(const double* x, int n) {
@@ -287,10 +299,10 @@ void write_first_table_line(ReportWriter& report, const std::string& name, int n
     }
     items.emplace_back(d);
     bool over = p > p_display_limit;
-    if (!over) items.emplace_back(p);
+    if (!over) items.emplace_back(Probability{p});
     if (sw.fault == 0) {
         items.emplace_back(sw.w);
-        items.emplace_back(sw.p);
+        items.emplace_back(Probability{sw.p});
     }
     const Layout& line = sw.fault == 2   ? (over ? over_many : under_many)
                          : sw.fault == 4 ? (over ? over_degenerate : under_degenerate)
@@ -337,6 +349,7 @@ void normality_tests(ReportWriter& report, WorkArea& work, int k, int n_cases,
             continue;
         }
         sort_by_key(sample, n);
+        bring_near_one(sample, n);
         double epsilon = 0.0;
         int fault = w_coefficients(n, scratch, epsilon);
         ShapiroWilkResult sw = shapiro_wilk(sample, n, scratch, epsilon);
@@ -366,11 +379,14 @@ void normality_tests(ReportWriter& report, WorkArea& work, int k, int n_cases,
         double p1 = 2 * normal_tail(std::fabs(z1), true);
         double p2 = 2 * normal_tail(std::fabs(z2), true);
         double omnibus = std::exp(-(z1 * z1 + z2 * z2) / 2);
-        for (double value : {kv.moments.sqrt_b1, z1, p1, kv.moments.b2, z2})
-            items.emplace_back(value);
+        items.emplace_back(kv.moments.sqrt_b1);
+        items.emplace_back(z1);
+        items.emplace_back(Probability{p1});
+        items.emplace_back(kv.moments.b2);
+        items.emplace_back(z2);
         items.emplace_back(mark);
-        items.emplace_back(p2);
-        items.emplace_back(omnibus);
+        items.emplace_back(Probability{p2});
+        items.emplace_back(Probability{omnibus});
         report.line(second_line, items);
     }
 }

@@ -158,8 +158,9 @@ TEST(NormalReport, EqualValuesNotExactInBinaryAreDegenerate) {
         normality_tests(r.report, work, 1, 8, {name_a});
         // D = 0.5 with its P (.0000 for n = 8), moments 0 and their transformations.
         const std::string file = r.file();
-        EXPECT_NE(file.find(line("            A   8      .5000    .0000       Degenerate variable")),
-                  std::string::npos)
+        EXPECT_NE(
+            file.find(line("            A   8      .5000    .0000       Degenerate variable")),
+            std::string::npos)
             << value << "\n"
             << file;
         EXPECT_NE(file.find("            A   8       .000    .000  1.0000      .000 "),

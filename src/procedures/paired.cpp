@@ -174,7 +174,7 @@ void all_paired_test(ReportWriter& report, double* x, const double* y, int n,
     report.line(size_line, {count}, 1);
     report.line(mean, {mean_d, test.t});
     report.line(sd_line, {sd, df});
-    report.line(sem_line, {sem, test.p});
+    report.line(sem_line, {sem, Probability{test.p}});
 }
 
 // X has extra cases; every y belongs to a paired case.
@@ -197,7 +197,7 @@ void morrison_test(ReportWriter& report, const Sums& s, int nx, int np, int ox,
     report.line(names_line(), {name_x, name_y}, 1);
     report.line(mean_line(), {name_x, s.mx, np, ox, nx}, 1);
     report.line(y_mean, {name_y, s.myp, np});
-    report.line(result, {test.t, test.df, test.p}, 1);
+    report.line(result, {test.t, test.df, Probability{test.p}}, 1);
 }
 
 // Extra cases in both variables, and paired cases.
@@ -235,8 +235,8 @@ void ekbohm_and_lin_stivers(ReportWriter& report, const Sums& s, int nx, int ny,
     report.line(names_line(), {name_x, name_y}, 1);
     report.line(mean_line(), {name_x, s.mx, np, ox, nx}, 1);
     report.line(mean_line(), {name_y, s.my, np, oy, ny});
-    report.line(ekbohm, {ek.t, ek.df, ek.p}, 1);
-    report.line(lin_stivers, {ls.t, ls.df, ls.p});
+    report.line(ekbohm, {ek.t, ek.df, Probability{ek.p}}, 1);
+    report.line(lin_stivers, {ls.t, ls.df, Probability{ls.p}});
 }
 
 }  // namespace
@@ -296,8 +296,8 @@ void two_sample_test(ReportWriter& report, double mean_x, double ss_x, int n_x,
     report.line(sems, {sem_x, sem_y});
     report.line(sizes, {n_x, n_y});
     report.line(columns, {}, 1);
-    report.line(pooled, {pooled_t.t, pooled_t.p, df});
-    report.line(ratio, {f, p_f, d1, d2});
+    report.line(pooled, {pooled_t.t, Probability{pooled_t.p}, df});
+    report.line(ratio, {f, Probability{p_f}, d1, d2});
 }
 
 void paired(ReportWriter& report, double* x, double* y, int n, std::string& name_x,

@@ -187,7 +187,8 @@ void dependent_correlations(ReportWriter& report, WorkArea& work, int n, int k,
     // r(i, j) with the variables numbered from 1, as in the hypothesis lines.
     auto r = [&](int i, int j) { return t.r[i - 1][j - 1]; };
     auto line = [&](int a, int b, int c, int d, const ZTest& test) {
-        report.line(test_line, {name(a - 1), name(b - 1), name(c - 1), name(d - 1), test.p});
+        report.line(test_line,
+                    {name(a - 1), name(b - 1), name(c - 1), name(d - 1), Probability{test.p}});
     };
     if (k == 3) {
         line(2, 1, 3, 1, overlap_test(r(1, 2), r(1, 3), r(2, 3), n));

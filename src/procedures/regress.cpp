@@ -103,8 +103,8 @@ RegressionEffect regress(ReportWriter& report, const double* post, const double*
     report.line(deviation, {e.sd_post, e.sd_pre});
     report.line(correlation, {e.r}, 0, 1);
     report.line(heading, {});
-    report.line(means, {e.t_means, n - 1, e.p_means});
-    report.line(variances, {e.t_vars, n - 2, e.p_vars}, 0, 1);
+    report.line(means, {e.t_means, n - 1, Probability{e.p_means}});
+    report.line(variances, {e.t_vars, n - 2, Probability{e.p_vars}}, 0, 1);
     return e;
 }
 

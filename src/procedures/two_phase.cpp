@@ -442,9 +442,9 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
                {&slope_b0, beta1, se_beta1},
                {&slope_b1, beta2, se_beta2},
                {&change_point_row(), change_point, se_c}});
-    out.report.line(equal_test, {equal.statistic, equal.p}, 1, 0);
-    out.report.line(b0_test, {t0.statistic, t0.p});
-    out.report.line(b1_test, {t1.statistic, t1.p});
+    out.report.line(equal_test, {equal.statistic, Probability{equal.p}}, 1, 0);
+    out.report.line(b0_test, {t0.statistic, Probability{t0.p}});
+    out.report.line(b1_test, {t1.statistic, Probability{t1.p}});
     plot(out, xs, ys, n, names, alpha, change_point, left, right);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "numeric/sort.h"
@@ -228,6 +229,9 @@ double box_cox_ss(const double* v, const double* t, int n, double lambda) {
     // On a constant t nothing is explained; rounding must not make the
     // residual sum of squares negative.
     double ss = stt > 0.0 ? sbb - stb * stb / stt : sbb;
+    // Powers of very large values overflow: the sum is then too large to
+    // show, and prints as asterisks like any field it does not fit.
+    if (std::isnan(ss)) return std::numeric_limits<double>::infinity();
     return ss < 0.0 ? 0.0 : ss;
 }
 
