@@ -16,9 +16,12 @@ for target in "$build"/*_fuzz; do
   seeds="$here/seeds/$name"
   dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
+  options=()
+  [ -f "$here/$name.dict" ] && options+=("-dict=$here/$name.dict")
   echo "== $name for ${seconds}s"
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -artifact_prefix="$build/$name-" -print_final_stats=1 "${dirs[@]}" 2>"$build/$name.log"; then
+        -artifact_prefix="$build/$name-" -print_final_stats=1 "${options[@]}" "${dirs[@]}" \
+        2>"$build/$name.log"; then
     echo "FINDING in $name:"; tail -n 60 "$build/$name.log"; status=1
   else
     tail -n 3 "$build/$name.log"

@@ -242,8 +242,11 @@ ShapiroWilkResult shapiro_wilk(const double* x, int n, const double* a, double e
         r.p = 0.0;
         return r;
     }
+    // The published constants are rounded: just above the smallest W of
+    // three values the formula would give a P value a hair below 0.
     auto exact = [](double ww) {
-        return six_over_pi * (std::atan(std::sqrt(ww / (1 - ww))) - pi_over_three);
+        return std::clamp(six_over_pi * (std::atan(std::sqrt(ww / (1 - ww))) - pi_over_three), 0.0,
+                          1.0);
     };
     if (n == 3) {
         r.p = exact(w);

@@ -106,6 +106,14 @@ TEST(ShapiroWilk, ThreeValuesUseTheExactDistribution) {
     r = shapiro_wilk(even, 3, a, epsilon);
     EXPECT_NEAR(r.w, 1.0, 1e-7);
     EXPECT_NEAR(r.p, 1.0, 2e-4);
+    // Just above the smallest W the rounded constants of the formula must
+    // not give a P value below 0.
+    for (int k = 1; k <= 2000; ++k) {
+        const double near_lowest[] = {0, k * 1e-7, 1};
+        r = shapiro_wilk(near_lowest, 3, a, epsilon);
+        EXPECT_GE(r.p, 0.0) << k;
+        EXPECT_LE(r.p, 1.0) << k;
+    }
 }
 
 TEST(ShapiroWilk, FaultsAndCoefficientProperties) {
