@@ -67,11 +67,12 @@ void print_agreement_plot(ReportWriter& report, const double* v, const double* h
     char marker = '.';
     if (kind == agreement_equality) {
         PairMoments m = pair_moments(h, v, n);
-        if (!(m.sxx > 0) || !(m.syy > 0) || !varies(h, n) || !varies(v, n)) {
+        r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
+        // Sums of squares that overflow leave no correlation to show either.
+        if (!(m.sxx > 0) || !(m.syy > 0) || !varies(h, n) || !varies(v, n) || !std::isfinite(r)) {
             report.line(constant, {}, 1, 0);
             return;
         }
-        r = m.sxy / std::sqrt(m.sxx * m.syy);
         // One range on both axes, so that the line of equality is the diagonal.
         vmin = hmin = std::min(vmin, hmin);
         vmax = hmax = std::max(vmax, hmax);

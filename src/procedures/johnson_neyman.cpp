@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 
 namespace tavrin {
@@ -129,6 +130,12 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
             return;
         }
     }
+    // Carrier and response far from 1 in magnitude are brought near it by
+    // powers of two for the sums of squares, and the results taken back.
+    const int ex = scaling_exponent(x, n);
+    const int ey = scaling_exponent(y, n);
+    scale_down(x, n, ex);
+    scale_down(y, n, ey);
     GroupRegression one, two;
     if (!group_regression(x, y, n1, one)) {
         report.line(constant, {carrier_name, grouping_name, g1});
@@ -169,9 +176,12 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
     report.line(groups, {}, 1, 0);
     report.line(values, {g1, g2});
     report.line(sizes, {n1, n2}, 1, 0);
-    report.line(means, {one.x_mean, two.x_mean});
-    report.line(intercepts, {one.intercept, two.intercept});
-    report.line(slopes, {one.slope, two.slope});
+    auto in_x = [ex](double v) { return std::ldexp(v, ex); };
+    auto in_y = [ey](double v) { return std::ldexp(v, ey); };
+    auto slope = [ex, ey](double v) { return std::ldexp(v, ey - ex); };
+    report.line(means, {in_x(one.x_mean), in_x(two.x_mean)});
+    report.line(intercepts, {in_y(one.intercept), in_y(two.intercept)});
+    report.line(slopes, {slope(one.slope), slope(two.slope)});
     if (tested) {
         report.line(slope_test, {f, Probability{p}}, 1, 0);
     } else {
@@ -179,7 +189,7 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
     }
     const double confidence = 100 * (1 - alpha);
     if (region.exists) {
-        report.line(region_line, {confidence, region.low, region.high});
+        report.line(region_line, {confidence, in_x(region.low), in_x(region.high)});
     } else {
         report.line(no_region, {confidence});
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 
 namespace tavrin {
@@ -39,18 +40,6 @@ bool all_equal(const double* x, int n) {
         if (x[i] != x[0]) return false;
     }
     return true;
-}
-
-// Every statistic of the report is the same for data multiplied by a
-// common factor, and a power of two multiplies exactly: data very large or
-// very small in magnitude are brought near 1 first, so that their squares
-// and fourth powers neither overflow nor vanish. x is sorted.
-void bring_near_one(double* x, int n) {
-    const double largest = std::max(std::fabs(x[0]), std::fabs(x[n - 1]));
-    if (!(largest > 0.0) || !std::isfinite(largest)) return;
-    const int exponent = std::ilogb(largest);
-    if (exponent >= -200 && exponent <= 200) return;
-    for (int i = 0; i < n; ++i) x[i] = std::ldexp(x[i], -exponent);
 }
 
 }  // namespace
@@ -352,7 +341,9 @@ void normality_tests(ReportWriter& report, WorkArea& work, int k, int n_cases,
             continue;
         }
         sort_by_key(sample, n);
-        bring_near_one(sample, n);
+        // Every statistic here is the same for data times a common factor:
+        // extreme data are brought near 1 so their powers stay in range.
+        scale_down(sample, n, scaling_exponent(sample, n));
         double epsilon = 0.0;
         int fault = w_coefficients(n, scratch, epsilon);
         ShapiroWilkResult sw = shapiro_wilk(sample, n, scratch, epsilon);

@@ -236,13 +236,16 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
 
     const PairMoments m = pair_moments(x, y, n);
     // Equal values can leave a variance of rounding dust: a constant
-    // variable is degenerate whatever its computed variance.
-    if (!(m.sxx > 0) || !(m.syy > 0) || !varies(x, n) || !varies(y, n)) {
+    // variable is degenerate whatever its computed variance. Values so large
+    // that their sums of squares overflow cannot be analysed either.
+    const bool overflow = !std::isfinite(m.sxx) || !std::isfinite(m.syy) || !std::isfinite(m.sxy) ||
+                          !std::isfinite(m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy)));
+    if (overflow || !(m.sxx > 0) || !(m.syy > 0) || !varies(x, n) || !varies(y, n)) {
         report.line(degenerate, {});
         report.line(ceases, {});
         return;
     }
-    const double r = m.sxy / std::sqrt(m.sxx * m.syy);
+    const double r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
     // Rounding can put r a little beyond +-1.
     const double unexplained = std::max(0.0, 1 - r * r);
 

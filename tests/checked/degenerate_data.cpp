@@ -37,6 +37,15 @@ std::vector<DataSet> data_sets() {
         multiples.rows.push_back({a, 2 * a, 3 * a, a + 1, 1.0 + i % 2});
     }
     sets.push_back(multiples);
+    // Squares and products of these overflow, or vanish.
+    for (double scale : {1e200, 1e-200}) {
+        DataSet extreme{scale > 1 ? "values near 1E200" : "values near 1E-200", {}};
+        for (int i = 0; i < 12; ++i) {
+            const double a = scale * (i + 1 + (i % 3) * 0.5);
+            extreme.rows.push_back({a, scale * (i % 5 + 1), -a * 3, scale * (12 - i), 1.0 + i % 2});
+        }
+        sets.push_back(extreme);
+    }
     DataSet constant_groups{"groups whose carrier is constant", {}};
     for (int i = 0; i < 12; ++i) {
         constant_groups.rows.push_back({1.0 * i, 5.0, 1.0 * (i % 4), -1.0 * i, 1.0 + i % 2});

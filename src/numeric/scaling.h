@@ -1,0 +1,18 @@
+// Data far from 1 in magnitude, brought near it by a power of two. Sums of
+// squares and products of values beyond about 1E154 overflow, and of values
+// below about 1E-154 vanish; multiplying by a power of two is exact, so a
+// statistic computed on the scaled values is the statistic of the data once
+// it is scaled back.
+#pragma once
+
+namespace tavrin {
+
+// The power of two e such that the values times 2^-e lie near 1, or 0 when
+// the largest magnitude is already within 2^-200 .. 2^200 (ordinary data are
+// left exactly as they are) or there is nothing to scale.
+int scaling_exponent(const double* x, int n);
+
+// x[i] times 2^-e for every i.
+void scale_down(double* x, int n, int e);
+
+}  // namespace tavrin
