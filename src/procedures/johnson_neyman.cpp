@@ -12,6 +12,7 @@
 #include "numeric/probability.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -58,22 +59,12 @@ Region region_of_nonsignificance(const GroupRegression& one, const GroupRegressi
 }  // namespace
 
 bool group_regression(const double* x, const double* y, int n, GroupRegression& line) {
-    const double count = n;
-    double sum_x = 0.0, sum_y = 0.0;
-    for (int i = 0; i < n; ++i) {
-        sum_x += x[i];
-        sum_y += y[i];
-    }
-    line.x_mean = sum_x / count;
-    const double y_mean = sum_y / count;
-    line.sxx = line.syy = line.sxy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double dx = x[i] - line.x_mean;
-        const double dy = y[i] - y_mean;
-        line.sxx += dx * dx;
-        line.syy += dy * dy;
-        line.sxy += dx * dy;
-    }
+    const PairSums sums = pair_sums(x, y, n);
+    line.x_mean = sums.mean_x;
+    const double y_mean = sums.mean_y;
+    line.sxx = sums.sxx;
+    line.syy = sums.syy;
+    line.sxy = sums.sxy;
     if (line.sxx == 0) return false;
     line.slope = line.sxy / line.sxx;
     line.intercept = y_mean - line.slope * line.x_mean;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "numeric/probability.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -30,24 +31,12 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
         return e;
     }
     const double count = n;
-    double sum_post = 0.0, sum_pre = 0.0;
-    for (int i = 0; i < n; ++i) {
-        sum_post += post[i];
-        sum_pre += pre[i];
-    }
-    e.mean_post = sum_post / count;
-    e.mean_pre = sum_pre / count;
-    double ss_post = 0.0, ss_pre = 0.0, products = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d_post = post[i] - e.mean_post;
-        const double d_pre = pre[i] - e.mean_pre;
-        ss_post += d_post * d_post;
-        ss_pre += d_pre * d_pre;
-        products += d_pre * d_post;
-    }
-    e.var_post = ss_post / (count - 1);
-    e.var_pre = ss_pre / (count - 1);
-    const double cov = products / (count - 1);
+    const PairSums sums = pair_sums(post, pre, n);
+    e.mean_post = sums.mean_x;
+    e.mean_pre = sums.mean_y;
+    e.var_post = sums.sxx / (count - 1);
+    e.var_pre = sums.syy / (count - 1);
+    const double cov = sums.sxy / (count - 1);
     // A sum of squares that overflowed measures nothing either.
     if (!(e.var_pre > 0.0) || !(e.var_post > 0.0) || !std::isfinite(e.var_pre) ||
         !std::isfinite(e.var_post) || !std::isfinite(cov)) {

@@ -11,6 +11,7 @@
 
 #include "numeric/probability.h"
 #include "numeric/sort.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -37,24 +38,8 @@ void write_interval(ReportWriter& report, const Layout& layout, double lo, doubl
 }  // namespace
 
 PairMoments pair_moments(const double* x, const double* y, int n) {
-    PairMoments m;
-    for (int i = 0; i < n; ++i) {
-        m.mx += x[i];
-        m.my += y[i];
-    }
-    m.mx /= n;
-    m.my /= n;
-    for (int i = 0; i < n; ++i) {
-        double dx = x[i] - m.mx;
-        double dy = y[i] - m.my;
-        m.sxx += dx * dx;
-        m.syy += dy * dy;
-        m.sxy += dx * dy;
-    }
-    m.sxx /= n;
-    m.syy /= n;
-    m.sxy /= n;
-    return m;
+    const PairSums s = pair_sums(x, y, n);
+    return PairMoments{s.mean_x, s.mean_y, s.sxx / n, s.syy / n, s.sxy / n};
 }
 
 bool varies(const double* v, int n) {
