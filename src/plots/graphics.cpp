@@ -325,6 +325,12 @@ bool enter_graphics_mode(GraphicsScreen& graphics, GraphicsResolution resolution
     return status;
 }
 
+ScreenSize graphics_mode_size(GraphicsResolution resolution) {
+    // The adapter and monitor a GraphicsScreen emulates by default.
+    return mode_size(
+        choose_graphics_mode(AdapterKind::vga, MonitorKind::colour, resolution).value());
+}
+
 bool probe_graphics(GraphicsDisplay& display) {
     GraphicsScreen graphics(display);
     ScreenSize size;

@@ -226,9 +226,17 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
                                 "DIFFERENCE  ");
     } else {
         print_agreement_plot(report, v1, v2, n, agreement_equality, s.first_name, s.second_name);
+        if (s.plot_files != nullptr) {
+            save_reference_plot(*s.plot_files, v1, v2, n, reference_equality, s.second_name,
+                                s.first_name);
+        }
         pause_on_screen(report, active, pause);
         print_agreement_plot(report, d, a, n, agreement_differences, "    DIFF    ",
                              "     AVG    ");
+        if (s.plot_files != nullptr) {
+            save_reference_plot(*s.plot_files, d, a, n, reference_differences, "    MEAN    ",
+                                "DIFFERENCE  ");
+        }
         pause_on_screen(report, active, pause);
     }
 
