@@ -163,13 +163,23 @@ TEST(PlotFilesSession, FailedWritesAreToldAndTheReportGoesOn) {
     EXPECT_NE(report.find("Residual SS"), std::string::npos);
 }
 
-TEST(PlotFilesSession, NoFileForAPlotThatCannotBeScaled) {
+// Where the character plot finds nothing to scale, no file: a flat LOWESS
+// fit, and COMPARE's differences when B is A plus 2 throughout (its
+// equality plot is drawn and saved).
+TEST(PlotFilesSession, NoFileWhereTheCharacterPlotCannotBeScaled) {
     SessionRun session;
-    session.put_data("FLAT.SYS", {"X", "Y"}, {{1, 5}, {2, 5}, {3, 5}, {4, 5}});
-    const std::string screen = session.transcript({"USE FLAT", "OUTPUT RUN", "LOWESS Y X"});
-    EXPECT_NE(screen.find("Degenerate data set."), std::string::npos);
-    EXPECT_TRUE(plot_messages(screen).empty());
-    EXPECT_FALSE(session.host.files.has("RUN-1.SVG"));
+    session.put_data("FLAT.SYS", {"X", "Y", "Z"},
+                     {{1, 5, 3}, {2, 5, 4}, {3, 5, 5}, {4, 5, 6}, {6, 5, 8}});
+    const std::string screen =
+        session.transcript({"USE FLAT", "OUTPUT RUN", "LOWESS Y X", "COMPARE Z X"});
+    EXPECT_NE(screen.find(">LOWESS Y X\nPlease stand by . . .\n\nDegenerate data set.\n>"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Residuals are all      2.0000000"), std::string::npos) << screen;
+    EXPECT_EQ(plot_messages(screen), (std::vector<std::string>{"Plot saved as RUN-1.SVG"}));
+    EXPECT_NE(session.host.files.get("RUN-1.SVG").find(">Y:        Z     vs  X:        X</text>"),
+              std::string::npos);
+    EXPECT_FALSE(session.host.files.has("RUN-2.SVG"));
 }
 
 }  // namespace

@@ -132,8 +132,9 @@ std::optional<std::string> draw_on_screen(const GraphicsContext& context, const 
     return answer;
 }
 
-// The same plot recorded as SVG and saved as the next plot file. The
-// character plot in the report has told of empty ranges already.
+// The same plot recorded as SVG and saved as the next plot file. Empty
+// ranges give no file and no message: the character plot, where there is
+// one, has told of them.
 template <typename Drawing>
 void draw_to_file(const PlotFileContext& context, const Drawing& drawing) {
     const ScreenSize size = graphics_mode_size(context.resolution);

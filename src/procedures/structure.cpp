@@ -316,8 +316,9 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
     if (graphics) {
         plot_reference_graphics(*settings.graphics, y, x, n, reference_residuals, fitted_label,
                                 residual_label);
-    } else {
-        if (print_framed_plot(report, x, y, n)) report.line(residual_caption, {});
+    } else if (print_framed_plot(report, x, y, n)) {
+        report.line(residual_caption, {});
+        // No file where the character plot found nothing to scale.
         if (settings.plot_files != nullptr) {
             save_reference_plot(*settings.plot_files, y, x, n, reference_residuals, fitted_label,
                                 residual_label);
