@@ -116,6 +116,20 @@ private:
     bool shown_ = false;
 };
 
+// How the bitmap font's glyphs stand in the character cells of a screen:
+// a cell is width / 80 by height / rows pixels (8 x 14 in the 640 x 350
+// mode, 8 x 8 in the 640 x 200 mode), the glyph in its middle, each dot
+// scale_x by scale_y pixels (doubled in height where a cell has room).
+struct TextCell {
+    int width = 0;
+    int height = 0;
+    int scale_x = 1;
+    int scale_y = 1;
+    int offset_x = 0;  // of the glyph's first dot from the cell's corner
+    int offset_y = 0;
+};
+TextCell text_cell(ScreenSize size, int rows);
+
 // The graphics mode for an adapter, a monitor and the resolution setting;
 // nothing for an adapter without a graphics mode.
 std::optional<VideoMode> choose_graphics_mode(AdapterKind adapter, MonitorKind monitor,

@@ -1,8 +1,8 @@
 // The graphics plots of the procedures. On the graphics screen each enters
 // the graphics mode, draws its data in a frame, waits for the user at the
 // keyboard and returns to the text screen. While OUTPUT writes a report file
-// the same picture can be saved as an SVG file beside it instead (save_...),
-// with no window, no wait and no pause.
+// the same picture is also saved as an SVG file beside it (save_...), with
+// no window, no wait and no pause.
 #pragma once
 
 #include <string_view>

@@ -4,14 +4,15 @@
 #include <charconv>
 #include <cmath>
 
-#include "plots/font.h"
-
 namespace tavrin {
 namespace {
 
 // The raster's limit on pixel coordinates, kept here so that both surfaces
 // see the same picture of a line that runs far off the screen.
 constexpr long long coordinate_limit = 1LL << 29;
+
+// The text grid's rows; its columns are the graphics screen's.
+constexpr int text_rows = 25;
 
 int held(int v) {
     return static_cast<int>(std::clamp<long long>(v, -coordinate_limit, coordinate_limit));
@@ -226,7 +227,7 @@ void SvgSurface::set_clip_region(int x1, int y1, int x2, int y2) {
 }
 
 void SvgSurface::set_text_position(int row, int column) {
-    text_row_ = std::clamp(row, 1, 25);
+    text_row_ = std::clamp(row, 1, text_rows);
     text_column_ = std::clamp(column, 1, GraphicsScreen::text_columns);
 }
 
@@ -242,7 +243,7 @@ void SvgSurface::output_text(std::string_view text) {
             run_column = 1;
             ++text_row_;
         }
-        if (text_row_ > 25) return;
+        if (text_row_ > text_rows) return;
         run += c;
         ++text_column_;
     }
@@ -258,18 +259,13 @@ void SvgSurface::add_text(int row, int column, std::string_view text) {
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
     column += static_cast<int>(first);
 
-    const int cell_width = size_.width / GraphicsScreen::text_columns;
-    const int cell_height = size_.height / 25;
-    const int scale_x = std::max(1, cell_width / (font::glyph_width + 3));
-    const int scale_y = std::max(1, cell_height / font::glyph_height);
-    const int offset_x = std::max(0, (cell_width - font::glyph_width * scale_x) / 2);
-    const int offset_y = std::max(0, (cell_height - font::glyph_height * scale_y) / 2);
-    const double font_size = 10.0 * scale_y;
+    const TextCell cell = text_cell(size_, text_rows);
+    const double font_size = 10.0 * cell.scale_y;
     open_element("text");
-    append_attribute(body_, "x", (column - 1) * cell_width + offset_x);
-    append_attribute(body_, "y", (row - 1) * cell_height + offset_y + 7 * scale_y);
+    append_attribute(body_, "x", (column - 1) * cell.width + cell.offset_x);
+    append_attribute(body_, "y", (row - 1) * cell.height + cell.offset_y + 7 * cell.scale_y);
     append_attribute(body_, "font-size", font_size);
-    append_attribute(body_, "letter-spacing", cell_width - 0.6 * font_size);
+    append_attribute(body_, "letter-spacing", cell.width - 0.6 * font_size);
     body_ += " fill=\"black\" stroke=\"none\" xml:space=\"preserve\">";
     for (char c : text) append_character(body_, c);
     body_ += "</text>\n";
