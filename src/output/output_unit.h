@@ -18,6 +18,7 @@ class Screen;
 class OutputUnit {
 public:
     bool is_screen() const { return file_ == nullptr && printer_ == nullptr; }
+    bool is_file() const { return file_ != nullptr; }
 
     // Writes lines to the report file (each in full, with CR LF) or the
     // printer (with carriage control). Nothing happens when the output unit

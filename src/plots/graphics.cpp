@@ -266,25 +266,28 @@ void GraphicsScreen::set_text_position(int row, int column) {
     text_column_ = std::clamp(column, 1, text_columns);
 }
 
-// A character cell is the screen's width / 80 by its height / 25 pixels
-// (8 x 14 in the 640 x 350 mode, 8 x 8 in the 640 x 200 mode). The glyph
-// stands in its middle, doubled in height where a cell has room for that.
+TextCell text_cell(ScreenSize size, int rows) {
+    TextCell cell;
+    cell.width = size.width / GraphicsScreen::text_columns;
+    cell.height = rows > 0 ? size.height / rows : 0;
+    cell.scale_x = std::max(1, cell.width / (font::glyph_width + 3));
+    cell.scale_y = std::max(1, cell.height / font::glyph_height);
+    cell.offset_x = std::max(0, (cell.width - font::glyph_width * cell.scale_x) / 2);
+    cell.offset_y = std::max(0, (cell.height - font::glyph_height * cell.scale_y) / 2);
+    return cell;
+}
+
 void GraphicsScreen::draw_char(int row, int column, char c) {
-    int cell_width = raster_.width / text_columns;
-    int cell_height = raster_.height / text_rows_;
-    if (cell_width <= 0 || cell_height <= 0) return;
-    int scale_x = std::max(1, cell_width / (font::glyph_width + 3));
-    int scale_y = std::max(1, cell_height / font::glyph_height);
-    int offset_x = std::max(0, (cell_width - font::glyph_width * scale_x) / 2);
-    int offset_y = std::max(0, (cell_height - font::glyph_height * scale_y) / 2);
+    const TextCell cell = text_cell({raster_.width, raster_.height}, text_rows_);
+    if (cell.width <= 0 || cell.height <= 0) return;
     const font::Glyph& g = font::glyph(c);
-    int x0 = (column - 1) * cell_width;
-    int y0 = (row - 1) * cell_height;
-    for (int y = 0; y < cell_height; ++y) {
-        for (int x = 0; x < cell_width; ++x) {
-            int gx = (x - offset_x) / scale_x;
-            int gy = (y - offset_y) / scale_y;
-            bool lit = x >= offset_x && y >= offset_y && gx < font::glyph_width &&
+    int x0 = (column - 1) * cell.width;
+    int y0 = (row - 1) * cell.height;
+    for (int y = 0; y < cell.height; ++y) {
+        for (int x = 0; x < cell.width; ++x) {
+            int gx = (x - cell.offset_x) / cell.scale_x;
+            int gy = (y - cell.offset_y) / cell.scale_y;
+            bool lit = x >= cell.offset_x && y >= cell.offset_y && gx < font::glyph_width &&
                        gy < font::glyph_height &&
                        ((g[static_cast<std::size_t>(gy)] >> (font::glyph_width - 1 - gx)) & 1) != 0;
             set_pixel(x0 + x, y0 + y, lit);
@@ -323,6 +326,12 @@ bool enter_graphics_mode(GraphicsScreen& graphics, GraphicsResolution resolution
     size.width = config.width;
     size.height = config.height;
     return status;
+}
+
+ScreenSize graphics_mode_size(GraphicsResolution resolution) {
+    // The adapter and monitor a GraphicsScreen emulates by default.
+    return mode_size(
+        choose_graphics_mode(AdapterKind::vga, MonitorKind::colour, resolution).value());
 }
 
 bool probe_graphics(GraphicsDisplay& display) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "plots/drawing_surface.h"
 
 namespace tavrin {
 
@@ -62,7 +63,7 @@ struct VideoConfig {
 // region; in the text mode the raster is empty and drawing has no effect.
 // Pixel coordinates count from (0, 0) at the top left; text rows and columns
 // count from 1.
-class GraphicsScreen {
+class GraphicsScreen final : public DrawingSurface {
 public:
     static constexpr int text_columns = 80;
 
@@ -84,21 +85,14 @@ public:
     // The number of text rows; only 25 is offered.
     bool set_text_rows(int rows);
     void clear_screen();
-    // The outline of the rectangle with corners (x1, y1) and (x2, y2), both
-    // included.
-    void draw_rectangle_outline(int x1, int y1, int x2, int y2);
-    // The outline of the ellipse inscribed in that rectangle.
-    void draw_ellipse_outline(int x1, int y1, int x2, int y2);
-    void move_to(int x, int y);
-    // A straight line from the pen to (x, y), both ends included; the pen
-    // moves there.
-    void line_to(int x, int y);
-    // Later drawing is restricted to the rectangle with these corners.
-    void set_clip_region(int x1, int y1, int x2, int y2);
-    void set_text_position(int row, int column);
-    // Writes text in character cells from the text cursor on, wrapping after
-    // column 80; each cell is drawn whole (its blank dots cleared).
-    void output_text(std::string_view text);
+    void draw_rectangle_outline(int x1, int y1, int x2, int y2) override;
+    void draw_ellipse_outline(int x1, int y1, int x2, int y2) override;
+    void move_to(int x, int y) override;
+    void line_to(int x, int y) override;
+    void set_clip_region(int x1, int y1, int x2, int y2) override;
+    void set_text_position(int row, int column) override;
+    // Each character cell is drawn whole (its blank dots cleared).
+    void output_text(std::string_view text) override;
 
     // Puts the picture drawn so far on the host display.
     void show();
@@ -122,6 +116,20 @@ private:
     bool shown_ = false;
 };
 
+// How the bitmap font's glyphs stand in the character cells of a screen:
+// a cell is width / 80 by height / rows pixels (8 x 14 in the 640 x 350
+// mode, 8 x 8 in the 640 x 200 mode), the glyph in its middle, each dot
+// scale_x by scale_y pixels (doubled in height where a cell has room).
+struct TextCell {
+    int width = 0;
+    int height = 0;
+    int scale_x = 1;
+    int scale_y = 1;
+    int offset_x = 0;  // of the glyph's first dot from the cell's corner
+    int offset_y = 0;
+};
+TextCell text_cell(ScreenSize size, int rows);
+
 // The graphics mode for an adapter, a monitor and the resolution setting;
 // nothing for an adapter without a graphics mode.
 std::optional<VideoMode> choose_graphics_mode(AdapterKind adapter, MonitorKind monitor,
@@ -132,6 +140,11 @@ std::optional<VideoMode> choose_graphics_mode(AdapterKind adapter, MonitorKind m
 // height from the video configuration; false when the adapter has no suitable
 // mode or a switch failed (`size` is then left as it was).
 bool enter_graphics_mode(GraphicsScreen& graphics, GraphicsResolution resolution, ScreenSize& size);
+
+// The size of the graphics mode that the graphics screen takes for the
+// resolution setting on its emulated adapter (VGA-class, colour monitor):
+// 640 x 350 for HIRES, 640 x 200 for CGA.
+ScreenSize graphics_mode_size(GraphicsResolution resolution);
 
 // The start-up probe: true when the host can show graphics. Leaves the
 // display in its default text mode.

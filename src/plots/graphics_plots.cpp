@@ -1,8 +1,10 @@
 #include "plots/graphics_plots.h"
 
+#include <optional>
 #include <string>
 
 #include "output/layout.h"
+#include "plots/svg_surface.h"
 
 namespace tavrin {
 namespace {
@@ -40,33 +42,23 @@ Range range_of(const double* v, int n) {
     return r;
 }
 
-// The steps every plot shares: the graphics mode, the frame, the mapping of
-// data to pixels, the markers, the wait at the keyboard and the way back to
-// the text screen.
+// What every plot shares on a surface of a mode's size: the frame, the
+// mapping of data to pixels and the markers.
 class Plot {
 public:
-    explicit Plot(const GraphicsContext& context) : context_(context), graphics_(context.display) {
-        // A failed switch goes unnoticed: the drawing then shows nothing and
-        // the plot still waits.
-        enter_graphics_mode(graphics_, context.resolution, size_);
-        frame_ = plot_frame(size_);
-    }
+    Plot(DrawingSurface& surface, ScreenSize size)
+        : surface_(surface), size_(size), frame_(plot_frame(size)) {}
     Plot(const Plot&) = delete;
     Plot& operator=(const Plot&) = delete;
 
-    // Sets the ranges and draws the frame; false after " Degenerate data set."
-    // when a range is empty (the text screen is back then).
+    // Sets the ranges and draws the frame; false, with nothing drawn, when
+    // a range is empty.
     bool start(Range x, Range y) {
         x_ = x;
         y_ = y;
-        if (!(x_.low < x_.high) || !(y_.low < y_.high)) {
-            static const Layout degenerate("(' Degenerate data set.')");
-            context_.screen.write(degenerate);
-            graphics_.set_video_mode(VideoMode::default_text);
-            return false;
-        }
-        graphics_.draw_rectangle_outline(frame_.left - 8, frame_.top - 4, frame_.right + 8,
-                                         frame_.bottom + 4);
+        if (!(x_.low < x_.high) || !(y_.low < y_.high)) return false;
+        surface_.draw_rectangle_outline(frame_.left - 8, frame_.top - 4, frame_.right + 8,
+                                        frame_.bottom + 4);
         return true;
     }
 
@@ -80,16 +72,16 @@ public:
         for (int i = 0; i < n; ++i) {
             int px = column(x[i]);
             int py = row(y[i]);
-            graphics_.draw_ellipse_outline(px - 2, py - 1, px + 2, py + 1);
+            surface_.draw_ellipse_outline(px - 2, py - 1, px + 2, py + 1);
         }
     }
 
     // Lines drawn between these two calls are cut at the inside of the frame.
     void clip_to_frame() {
-        graphics_.set_clip_region(frame_.left - 8 + 1, frame_.top - 4 + 1, frame_.right + 8 - 1,
-                                  frame_.bottom + 4 - 1);
+        surface_.set_clip_region(frame_.left - 8 + 1, frame_.top - 4 + 1, frame_.right + 8 - 1,
+                                 frame_.bottom + 4 - 1);
     }
-    void clip_to_screen() { graphics_.set_clip_region(0, 0, size_.width, size_.height); }
+    void clip_to_screen() { surface_.set_clip_region(0, 0, size_.width, size_.height); }
 
     // The left and right screen edges and the x values they stand for.
     int left_edge() const { return 0; }
@@ -102,55 +94,71 @@ public:
     }
 
     void text(int row, int column, const std::string& text) {
-        graphics_.set_text_position(row, column);
-        graphics_.output_text(text);
+        surface_.set_text_position(row, column);
+        surface_.output_text(text);
     }
 
-    // Shows the picture and waits for one line at the keyboard.
-    std::string wait() {
-        graphics_.show();
-        std::string answer;
-        context_.screen.read_line(answer);
-        return answer;
-    }
-
-    void finish() { graphics_.set_video_mode(VideoMode::default_text); }
-
-    GraphicsScreen& graphics() { return graphics_; }
+    DrawingSurface& surface() { return surface_; }
 
 private:
-    const GraphicsContext& context_;
-    GraphicsScreen graphics_;
+    DrawingSurface& surface_;
     ScreenSize size_;
     PlotFrame frame_;
     Range x_, y_;
 };
 
-}  // namespace
-
-void graphics_pause(ReportWriter& report) {
-    static const Layout prompt("(/, 26X, '[ Press <Enter> to continue ]  ', \\)");
-    if (!report.output_is_screen()) return;
-    // The pause clears the screen for the plot; in the text mode between
-    // plots the emulated adapter shows nothing, and the terminal keeps its
-    // lines, so the clearing has no visible effect here.
-    report.screen().pause(prompt);
+// A plot drawn on the graphics screen: the graphics mode, the drawing (a
+// callable that draws on a Plot and returns false for empty ranges), the
+// picture shown until one line is read at the keyboard, and the text screen
+// again. Returns the line read; nothing after " Degenerate data set.".
+template <typename Drawing>
+std::optional<std::string> draw_on_screen(const GraphicsContext& context, const Drawing& drawing) {
+    static const Layout degenerate("(' Degenerate data set.')");
+    GraphicsScreen graphics(context.display);
+    ScreenSize size;
+    // A failed switch goes unnoticed: the drawing then shows nothing and the
+    // plot still waits.
+    enter_graphics_mode(graphics, context.resolution, size);
+    Plot plot(graphics, size);
+    if (!drawing(plot)) {
+        context.screen.write(degenerate);
+        graphics.set_video_mode(VideoMode::default_text);
+        return std::nullopt;
+    }
+    graphics.show();
+    std::string answer;
+    context.screen.read_line(answer);
+    graphics.set_video_mode(VideoMode::default_text);
+    return answer;
 }
 
-void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
-                       const double* x, int n, double fraction, std::string_view x_name,
-                       std::string_view y_name, int iterations, int kind) {
-    Plot plot(context);
+// The same plot recorded as SVG and saved as the next plot file. Empty
+// ranges give no file and no message: the character plot, where there is
+// one, has told of them.
+template <typename Drawing>
+void draw_to_file(const PlotFileContext& context, const Drawing& drawing) {
+    const ScreenSize size = graphics_mode_size(context.resolution);
+    SvgSurface svg(size);
+    Plot plot(svg, size);
+    if (!drawing(plot)) return;
+    context.files.save(svg.document());
+}
+
+// ---------------------------------------------------------------- the plots
+
+bool draw_fit(Plot& plot, const double* observed, const double* fitted, const double* x, int n,
+              double fraction, std::string_view x_name, std::string_view y_name, int iterations,
+              int kind) {
     Range x_range, y_range;
     if (n >= 1) {
         x_range = {x[0], x[n - 1]};
         y_range = range_of(observed, n);
         y_range.widen(fitted, n);
     }
-    if (!plot.start(x_range, y_range)) return;
+    if (!plot.start(x_range, y_range)) return false;
     plot.markers(observed, x, n);
-    plot.graphics().move_to(plot.column(x[0]), plot.row(fitted[0]));
-    for (int i = 1; i < n; ++i) plot.graphics().line_to(plot.column(x[i]), plot.row(fitted[i]));
+    plot.surface().move_to(plot.column(x[0]), plot.row(fitted[0]));
+    for (int i = 1; i < n; ++i) plot.surface().line_to(plot.column(x[i]), plot.row(fitted[i]));
     plot.text(23, 24, data_title(y_name, x_name));
     if (kind == fit_graphics_lowess) {
         static const Layout non_robust(
@@ -161,39 +169,33 @@ void plot_fit_graphics(const GraphicsContext& context, const double* observed, c
                   iterations == 0 ? title_text(non_robust, {fraction})
                                   : title_text(robust, {iterations, fraction}));
     }
-    plot.wait();
-    plot.finish();
+    return true;
 }
 
-void plot_two_phase_graphics(const GraphicsContext& context, const double* y, const double* x,
-                             int n, std::string_view x_name, std::string_view y_name,
-                             double intercept1, double slope1, double intercept2, double slope2,
-                             double change_point) {
-    Plot plot(context);
+bool draw_two_phase(Plot& plot, const double* y, const double* x, int n, std::string_view x_name,
+                    std::string_view y_name, double intercept1, double slope1, double intercept2,
+                    double slope2, double change_point) {
     Range x_range, y_range;
     if (n >= 1) {
         x_range = {x[0], x[n - 1]};
         y_range = range_of(y, n);
     }
-    if (!plot.start(x_range, y_range)) return;
+    if (!plot.start(x_range, y_range)) return false;
     plot.markers(y, x, n);
     double xl = plot.left_edge_x();
     double xr = plot.right_edge_x();
-    GraphicsScreen& g = plot.graphics();
+    DrawingSurface& s = plot.surface();
     plot.clip_to_frame();
-    g.move_to(plot.left_edge(), plot.row(intercept1 + slope1 * xl));
-    g.line_to(plot.column(change_point), plot.row(intercept1 + slope1 * change_point));
-    g.line_to(plot.right_edge(), plot.row(intercept2 + slope2 * xr));
+    s.move_to(plot.left_edge(), plot.row(intercept1 + slope1 * xl));
+    s.line_to(plot.column(change_point), plot.row(intercept1 + slope1 * change_point));
+    s.line_to(plot.right_edge(), plot.row(intercept2 + slope2 * xr));
     plot.clip_to_screen();
     plot.text(23, 24, data_title(y_name, x_name));
-    plot.wait();
-    plot.finish();
+    return true;
 }
 
-bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
-                             int n, std::string_view name) {
+bool draw_transform(Plot& plot, const double* y, const double* x, int n, std::string_view name) {
     static const Layout title("('Transformed ', A12, ' vs  Original ', A12, 30X)");
-    Plot plot(context);
     Range x_range, y_range;
     if (n >= 1) {
         x_range = range_of(x, n);
@@ -202,14 +204,11 @@ bool plot_transform_graphics(const GraphicsContext& context, const double* y, co
     if (!plot.start(x_range, y_range)) return false;
     plot.markers(y, x, n);
     plot.text(23, 16, title_text(title, {name, name}));
-    std::string answer = plot.wait();
-    plot.finish();
-    return !answer.empty() && (answer[0] == 'B' || answer[0] == 'b');
+    return true;
 }
 
-void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
-                             int n, int kind, std::string_view x_name, std::string_view y_name) {
-    Plot plot(context);
+bool draw_reference(Plot& plot, const double* y, const double* x, int n, int kind,
+                    std::string_view x_name, std::string_view y_name) {
     Range x_range, y_range;
     if (n >= 1) {
         x_range = range_of(x, n);
@@ -227,7 +226,7 @@ void plot_reference_graphics(const GraphicsContext& context, const double* y, co
         if (y_range.low == y_range.high && kind != reference_scatter)
             y_range = {-0.000001, 0.000001};
     }
-    if (!plot.start(x_range, y_range)) return;
+    if (!plot.start(x_range, y_range)) return false;
     plot.markers(y, x, n);
     if (kind == reference_equality || kind == reference_differences ||
         kind == reference_residuals) {
@@ -235,15 +234,84 @@ void plot_reference_graphics(const GraphicsContext& context, const double* y, co
         bool identity = kind == reference_equality;
         double xl = plot.left_edge_x();
         double xr = plot.right_edge_x();
-        GraphicsScreen& g = plot.graphics();
+        DrawingSurface& s = plot.surface();
         plot.clip_to_frame();
-        g.move_to(plot.left_edge(), plot.row(identity ? xl : 0.0));
-        g.line_to(plot.right_edge(), plot.row(identity ? xr : 0.0));
+        s.move_to(plot.left_edge(), plot.row(identity ? xl : 0.0));
+        s.line_to(plot.right_edge(), plot.row(identity ? xr : 0.0));
         plot.clip_to_screen();
     }
     plot.text(23, 24, data_title(y_name, x_name));
-    plot.wait();
-    plot.finish();
+    return true;
+}
+
+}  // namespace
+
+void graphics_pause(ReportWriter& report) {
+    static const Layout prompt("(/, 26X, '[ Press <Enter> to continue ]  ', \\)");
+    if (!report.output_is_screen()) return;
+    // The pause clears the screen for the plot; in the text mode between
+    // plots the emulated adapter shows nothing, and the terminal keeps its
+    // lines, so the clearing has no visible effect here.
+    report.screen().pause(prompt);
+}
+
+void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
+                       const double* x, int n, double fraction, std::string_view x_name,
+                       std::string_view y_name, int iterations, int kind) {
+    draw_on_screen(context, [&](Plot& plot) {
+        return draw_fit(plot, observed, fitted, x, n, fraction, x_name, y_name, iterations, kind);
+    });
+}
+
+void save_fit_plot(const PlotFileContext& context, const double* observed, const double* fitted,
+                   const double* x, int n, double fraction, std::string_view x_name,
+                   std::string_view y_name, int iterations, int kind) {
+    draw_to_file(context, [&](Plot& plot) {
+        return draw_fit(plot, observed, fitted, x, n, fraction, x_name, y_name, iterations, kind);
+    });
+}
+
+void plot_two_phase_graphics(const GraphicsContext& context, const double* y, const double* x,
+                             int n, std::string_view x_name, std::string_view y_name,
+                             double intercept1, double slope1, double intercept2, double slope2,
+                             double change_point) {
+    draw_on_screen(context, [&](Plot& plot) {
+        return draw_two_phase(plot, y, x, n, x_name, y_name, intercept1, slope1, intercept2, slope2,
+                              change_point);
+    });
+}
+
+void save_two_phase_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view x_name, std::string_view y_name, double intercept1,
+                         double slope1, double intercept2, double slope2, double change_point) {
+    draw_to_file(context, [&](Plot& plot) {
+        return draw_two_phase(plot, y, x, n, x_name, y_name, intercept1, slope1, intercept2, slope2,
+                              change_point);
+    });
+}
+
+bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
+                             int n, std::string_view name) {
+    std::optional<std::string> answer =
+        draw_on_screen(context, [&](Plot& plot) { return draw_transform(plot, y, x, n, name); });
+    return answer && !answer->empty() && ((*answer)[0] == 'B' || (*answer)[0] == 'b');
+}
+
+void save_transform_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view name) {
+    draw_to_file(context, [&](Plot& plot) { return draw_transform(plot, y, x, n, name); });
+}
+
+void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
+                             int n, int kind, std::string_view x_name, std::string_view y_name) {
+    draw_on_screen(context,
+                   [&](Plot& plot) { return draw_reference(plot, y, x, n, kind, x_name, y_name); });
+}
+
+void save_reference_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         int kind, std::string_view x_name, std::string_view y_name) {
+    draw_to_file(context,
+                 [&](Plot& plot) { return draw_reference(plot, y, x, n, kind, x_name, y_name); });
 }
 
 }  // namespace tavrin

@@ -1,10 +1,13 @@
-// The graphics plots of the procedures: each enters the graphics mode, draws
-// its data in a frame, waits for the user at the keyboard and returns to the
-// text screen.
+// The graphics plots of the procedures. On the graphics screen each enters
+// the graphics mode, draws its data in a frame, waits for the user at the
+// keyboard and returns to the text screen. While OUTPUT writes a report file
+// the same picture is also saved as an SVG file beside it (save_...), with
+// no window, no wait and no pause.
 #pragma once
 
 #include <string_view>
 
+#include "output/plot_files.h"
 #include "output/report_writer.h"
 #include "output/screen.h"
 #include "platform/graphics.h"
@@ -18,6 +21,14 @@ namespace tavrin {
 struct GraphicsContext {
     GraphicsDisplay& display;
     Screen& screen;
+    GraphicsResolution resolution = GraphicsResolution::hires;
+};
+
+// Where the SVG copy of a plot goes: the next of the numbered files beside
+// the report file, a picture of the size of the GRAPHICS setting's mode. A
+// plot whose ranges are empty writes no file and no message.
+struct PlotFileContext {
+    PlotFiles& files;
     GraphicsResolution resolution = GraphicsResolution::hires;
 };
 
@@ -35,6 +46,9 @@ void graphics_pause(ReportWriter& report);
 void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
                        const double* x, int n, double fraction, std::string_view x_name,
                        std::string_view y_name, int iterations, int kind);
+void save_fit_plot(const PlotFileContext& context, const double* observed, const double* fitted,
+                   const double* x, int n, double fraction, std::string_view x_name,
+                   std::string_view y_name, int iterations, int kind);
 
 // 2PHASE and ZERO: markers at the data (x ascending) and the broken line
 // intercept1 + slope1 x up to the change point, intercept2 + slope2 x after
@@ -43,11 +57,17 @@ void plot_two_phase_graphics(const GraphicsContext& context, const double* y, co
                              int n, std::string_view x_name, std::string_view y_name,
                              double intercept1, double slope1, double intercept2, double slope2,
                              double change_point);
+void save_two_phase_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view x_name, std::string_view y_name, double intercept1,
+                         double slope1, double intercept2, double slope2, double change_point);
 
 // ACE: transformed values y[i] against original values x[i], markers only.
 // Reads one answer; returns the stop flag, true when it starts with "B" or "b".
 bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, std::string_view name);
+// The same plot into a file; it reads nothing.
+void save_transform_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view name);
 
 // Plot kinds of plot_reference_graphics.
 inline constexpr int reference_equality = 1;     // COMPARE: one range on both axes, the line y = x
@@ -59,5 +79,7 @@ inline constexpr int reference_residuals = 4;    // STRUCTURE: the line y = 0
 // the kind, cut at the frame.
 void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, int kind, std::string_view x_name, std::string_view y_name);
+void save_reference_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         int kind, std::string_view x_name, std::string_view y_name);
 
 }  // namespace tavrin

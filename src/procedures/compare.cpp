@@ -45,7 +45,7 @@ int histogram_class(double d, double low, double width) {
 
 }  // namespace
 
-void print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
+bool print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
                           std::string_view v_label, std::string_view h_label) {
     static const Layout constant("(' Degenerate data set.  Processing ceases.')");
     static const Layout all_equal("(/, ' Residuals are all ', F14.7)");
@@ -58,7 +58,7 @@ void print_agreement_plot(ReportWriter& report, const double* v, const double* h
     static const Layout inner_row("(15X, 62A1)");
     static const Layout axis("(14X, G13.7, 32X, G13.7)");
 
-    if (n < 1) return;
+    if (n < 1) return false;
     double vmin = *std::min_element(v, v + n);
     double vmax = *std::max_element(v, v + n);
     double hmin = *std::min_element(h, h + n);
@@ -71,7 +71,7 @@ void print_agreement_plot(ReportWriter& report, const double* v, const double* h
         // Sums of squares that overflow leave no correlation to show either.
         if (!(m.sxx > 0) || !(m.syy > 0) || !varies(h, n) || !varies(v, n) || !std::isfinite(r)) {
             report.line(constant, {}, 1, 0);
-            return;
+            return false;
         }
         // One range on both axes, so that the line of equality is the diagonal.
         vmin = hmin = std::min(vmin, hmin);
@@ -80,13 +80,13 @@ void print_agreement_plot(ReportWriter& report, const double* v, const double* h
         marker = '-';
         if (!(vmin < vmax)) {
             report.screen().write(all_equal, {v[0]});
-            return;
+            return false;
         }
         vmin = std::min(vmin, 0.0);
         vmax = std::max(vmax, 0.0);
         if (!(hmin < hmax)) {
             report.screen().write(degenerate);
-            return;
+            return false;
         }
     }
 
@@ -137,6 +137,7 @@ void print_agreement_plot(ReportWriter& report, const double* v, const double* h
     }
     report.line(border, dashes);
     report.line(axis, {hmin, hmax});
+    return true;
 }
 
 void differences_summary(ReportWriter& report, const double* d, int n, std::string_view name2,
@@ -226,10 +227,21 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
         plot_reference_graphics(*s.graphics, d, a, n, reference_differences, "    MEAN    ",
                                 "DIFFERENCE  ");
     } else {
-        print_agreement_plot(report, v1, v2, n, agreement_equality, s.first_name, s.second_name);
+        // Each character plot drawn is also saved as a file, in the graphics
+        // plot's picture.
+        bool drawn = print_agreement_plot(report, v1, v2, n, agreement_equality, s.first_name,
+                                          s.second_name);
+        if (drawn && s.plot_files != nullptr) {
+            save_reference_plot(*s.plot_files, v1, v2, n, reference_equality, s.second_name,
+                                s.first_name);
+        }
         pause_on_screen(report, active, pause);
-        print_agreement_plot(report, d, a, n, agreement_differences, "    DIFF    ",
-                             "     AVG    ");
+        drawn = print_agreement_plot(report, d, a, n, agreement_differences, "    DIFF    ",
+                                     "     AVG    ");
+        if (drawn && s.plot_files != nullptr) {
+            save_reference_plot(*s.plot_files, d, a, n, reference_differences, "    MEAN    ",
+                                "DIFFERENCE  ");
+        }
         pause_on_screen(report, active, pause);
     }
 

@@ -30,8 +30,8 @@ inline constexpr int agreement_differences = 2;  // differences against averages
 // The character plot of v (vertical) against h (horizontal): counts on the
 // 19 x 51 grid over the reference line. The labels are 12-character names.
 // Data that cannot be plotted give a message (kind 1 in the report, kind 2 on
-// the screen only) and no plot.
-void print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
+// the screen only) and no plot; false then.
+bool print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
                           std::string_view v_label, std::string_view h_label);
 
 // The histogram of the differences and the t test of their mean, written

@@ -1,6 +1,7 @@
 // How LOWESS and ISOTONE show a fitted curve: the plot of the data with the
 // curve, in graphics when the report goes to the screen only and a graphics
-// screen was found at start-up, otherwise as a character plot in the report.
+// screen was found at start-up, otherwise as a character plot in the report,
+// and then also saved as an SVG file when the report goes to a file.
 #pragma once
 
 #include <string_view>
@@ -17,6 +18,7 @@ struct FitDisplay {
     bool monitor = false;                       // MONITOR: list the values as well
     std::string_view x_name;                    // the stored 12-character names
     std::string_view y_name;
+    const PlotFileContext* plot_files = nullptr;  // null when no report file is written
 };
 
 enum class FitKind { lowess, isotone };

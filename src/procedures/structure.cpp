@@ -242,6 +242,10 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
             report.line(plot_caption, {name1, name2});
             report.line(correlation, {r}, 1, 0);
             pause_on_screen(report, settings.command_file_active, plot_pause);
+            if (settings.plot_files != nullptr) {
+                save_reference_plot(*settings.plot_files, yc, xc, n, reference_scatter, name2,
+                                    name1);
+            }
         }
     }
 
@@ -302,6 +306,11 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
                                 residual_label);
     } else if (print_framed_plot(report, x, y, n)) {
         report.line(residual_caption, {});
+        // No file where the character plot found nothing to scale.
+        if (settings.plot_files != nullptr) {
+            save_reference_plot(*settings.plot_files, y, x, n, reference_residuals, fitted_label,
+                                residual_label);
+        }
     }
 }
 

@@ -19,7 +19,8 @@ struct StructureSettings {
     std::string_view second_name;  // 12 characters: the horizontal variable
     std::string_view file_name;    // the active file's name as typed with USE
     bool command_file_active = false;
-    const GraphicsContext* graphics = nullptr;  // null: no graphics adapter
+    const GraphicsContext* graphics = nullptr;    // null: no graphics adapter
+    const PlotFileContext* plot_files = nullptr;  // null: no report file
 };
 
 enum class StructureMode {

@@ -229,15 +229,22 @@ void write_fit(ReportWriter& report, const TwoPhaseNames& names, Fit fit, int si
     for (const Parameter& p : parameters) report.line(*p.row, {p.estimate, p.standard_error});
 }
 
-// The plot of the data and the two segments, after the pause, when the
-// report goes to the screen only and the host has graphics.
+// The plot of the data and the two segments: after the pause when the
+// report goes to the screen only and the host has graphics; saved as a file,
+// without a pause, when the report goes to a file.
 void plot(const TwoPhaseOutput& out, const double* x, const double* y, int n,
           const TwoPhaseNames& names, double alpha, double c, const Segment& left,
           const Segment& right) {
-    if (!out.graphics || !out.report.output_is_screen()) return;
-    graphics_pause(out.report);
-    plot_two_phase_graphics(*out.graphics, y, x, n, names.x, names.y, alpha - left.slope * c,
-                            left.slope, alpha - right.slope * c, right.slope, c);
+    const double intercept1 = alpha - left.slope * c;
+    const double intercept2 = alpha - right.slope * c;
+    if (out.graphics && out.report.output_is_screen()) {
+        graphics_pause(out.report);
+        plot_two_phase_graphics(*out.graphics, y, x, n, names.x, names.y, intercept1, left.slope,
+                                intercept2, right.slope, c);
+    } else if (out.plot_files) {
+        save_two_phase_plot(*out.plot_files, y, x, n, names.x, names.y, intercept1, left.slope,
+                            intercept2, right.slope, c);
+    }
 }
 
 const Layout& change_value_row() {

@@ -60,12 +60,14 @@ double join_improvement(double c, const JoinCoefficients& j, double x_star, doub
 // when the join cannot be fitted there.
 double zero_join_fit(double c, const JoinCoefficients& j, double x_star, double b);
 
-// Where the reports go: the report writer, the MONITOR setting, and the
-// graphics plot's context when the host has graphics.
+// Where the reports go: the report writer, the MONITOR setting, the
+// graphics plot's context when the host has graphics, and the plot files'
+// when the report goes to a file.
 struct TwoPhaseOutput {
     ReportWriter& report;
     bool monitor = false;
     std::optional<GraphicsContext> graphics;
+    std::optional<PlotFileContext> plot_files = std::nullopt;
 };
 
 // The names of the two variables as stored (12 characters).

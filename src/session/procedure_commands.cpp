@@ -131,15 +131,33 @@ Outcome each_variable_command(Session& s, const Command& c, int scratch_columns,
     return Outcome::clear_flag;
 }
 
-// LOWESS and ISOTONE: the report, the graphics screen when one was found at
-// start-up, the plot symbol, MONITOR and the two names of the names block.
-FitDisplay fit_display(Session& s, const GraphicsContext& graphics) {
-    return FitDisplay{s.report,
-                      s.graphics_available ? &graphics : nullptr,
-                      s.names.plot_symbol,
-                      s.monitor,
-                      s.names.second_name,
-                      s.names.first_name};
+// Where a command's plots go: the graphics screen, when one was found at
+// start-up, and the plot files, while OUTPUT writes a report file. Made for
+// one command.
+class PlotContexts {
+public:
+    explicit PlotContexts(Session& s)
+        : graphics_{s.platform.display, s.screen, s.resolution},
+          files_{s.plot_files, s.resolution},
+          has_graphics_(s.graphics_available),
+          has_files_(s.output_unit.is_file()) {}
+
+    const GraphicsContext* graphics() const { return has_graphics_ ? &graphics_ : nullptr; }
+    const PlotFileContext* files() const { return has_files_ ? &files_ : nullptr; }
+
+private:
+    GraphicsContext graphics_;
+    PlotFileContext files_;
+    bool has_graphics_;
+    bool has_files_;
+};
+
+// LOWESS and ISOTONE: the report, the plots' destinations, the plot symbol,
+// MONITOR and the two names of the names block.
+FitDisplay fit_display(Session& s, const PlotContexts& plots) {
+    return FitDisplay{s.report,     plots.graphics(),    s.names.plot_symbol,
+                      s.monitor,    s.names.second_name, s.names.first_name,
+                      plots.files()};
 }
 
 }  // namespace
@@ -147,9 +165,9 @@ FitDisplay fit_display(Session& s, const GraphicsContext& graphics) {
 Outcome run_lowess(Session& s, const Command& c) {
     int n = 0;
     if (auto done = gather_list(s, c, {3, 3}, 5, MissingRule::listwise, n)) return *done;
-    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    const PlotContexts plots(s);
     WorkArea& w = s.work;
-    run_lowess(fit_display(s, graphics), w.column(2), w.column(1), w.column(3), w.column(4),
+    run_lowess(fit_display(s, plots), w.column(2), w.column(1), w.column(3), w.column(4),
                w.column(5), n, s.fraction, s.robustness_steps);
     return Outcome::clear_flag;
 }
@@ -162,13 +180,13 @@ Outcome run_isotone(Session& s, const Command& c) {
             weighted ? MissingRule::isotone_weighted : MissingRule::isotone_unweighted, n)) {
         return *done;
     }
-    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    const PlotContexts plots(s);
     WorkArea& w = s.work;
     IsotoneColumns columns{w.column(1), w.column(2), w.column(3),
                            w.column(4), w.column(5), w.column(6)};
     static constexpr std::string_view no_weight = "            ";
     std::string_view weight_name = weighted ? std::string_view(c.tokens[3]) : no_weight;
-    isotonic_regression(fit_display(s, graphics), columns, n, weight_name);
+    isotonic_regression(fit_display(s, plots), columns, n, weight_name);
     return Outcome::keep_flag;
 }
 
@@ -182,13 +200,13 @@ Outcome run_normal(Session& s, const Command& c) {
 
 namespace {
 
-// The session's report, MONITOR setting and, when the host has graphics,
-// the plot, for 2PHASE and ZERO.
+// The session's report, MONITOR setting and the plot's destinations, for
+// 2PHASE and ZERO.
 TwoPhaseOutput two_phase_output(Session& s) {
-    TwoPhaseOutput out{s.report, s.monitor, std::nullopt};
-    if (s.graphics_available) {
-        out.graphics.emplace(GraphicsContext{s.platform.display, s.screen, s.resolution});
-    }
+    const PlotContexts plots(s);
+    TwoPhaseOutput out{s.report, s.monitor, std::nullopt, std::nullopt};
+    if (plots.graphics() != nullptr) out.graphics.emplace(*plots.graphics());
+    if (plots.files() != nullptr) out.plot_files.emplace(*plots.files());
     return out;
 }
 
@@ -228,9 +246,8 @@ Outcome run_zero(Session& s, const Command& c) {
     return Outcome::keep_flag;
 }
 
-// What STRUCTURE and COMPARE read from the session; `graphics` is the
-// plots' context, used when an adapter was found.
-StructureSettings structure_settings(const Session& s, const GraphicsContext& graphics) {
+// What STRUCTURE and COMPARE read from the session, and where their plots go.
+StructureSettings structure_settings(const Session& s, const PlotContexts& plots) {
     StructureSettings settings;
     settings.logging = s.logging;
     settings.variance_ratio = s.variance_ratio;
@@ -238,25 +255,26 @@ StructureSettings structure_settings(const Session& s, const GraphicsContext& gr
     settings.second_name = s.names.second_name;
     settings.file_name = s.active_file.name;
     settings.command_file_active = s.command_file_active();
-    settings.graphics = s.graphics_available ? &graphics : nullptr;
+    settings.graphics = plots.graphics();
+    settings.plot_files = plots.files();
     return settings;
 }
 
 Outcome run_structure(Session& s, const Command& c) {
     int n = 0;
     if (auto done = gather_list(s, c, {3, 3}, 4, MissingRule::listwise, n)) return *done;
-    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
+    const PlotContexts plots(s);
     WorkArea& w = s.work;
     structural_relation(s.report, w.column(2), w.column(1), w.column(3), w.column(4), n,
-                        structure_settings(s, graphics), StructureMode::structure);
+                        structure_settings(s, plots), StructureMode::structure);
     return Outcome::keep_flag;
 }
 
 Outcome run_compare(Session& s, const Command& c) {
     int n = 0;
     if (auto done = gather_list(s, c, {3, 3}, 4, MissingRule::listwise, n)) return *done;
-    GraphicsContext graphics{s.platform.display, s.screen, s.resolution};
-    CompareSettings settings{s.monitor, structure_settings(s, graphics)};
+    const PlotContexts plots(s);
+    CompareSettings settings{s.monitor, structure_settings(s, plots)};
     WorkArea& w = s.work;
     compare_methods(s.report, w.column(1), w.column(2), w.column(3), w.column(4), n, settings);
     return Outcome::keep_flag;

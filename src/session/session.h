@@ -9,6 +9,7 @@
 #include "data/active_file.h"
 #include "data/variables.h"
 #include "output/output_unit.h"
+#include "output/plot_files.h"
 #include "output/report_writer.h"
 #include "output/screen.h"
 #include "platform/platform.h"
@@ -29,7 +30,10 @@ struct NamesBlock {
 
 struct Session {
     explicit Session(Platform& host)
-        : platform(host), screen(host.console), report(screen, output_unit) {
+        : platform(host),
+          screen(host.console),
+          report(screen, output_unit),
+          plot_files(host.files, screen) {
         output_unit.report_failures_to(&screen);
     }
 
@@ -76,6 +80,10 @@ struct Session {
     // working space at its case capacity (the work area holds POST and PRE).
     static constexpr int regress_capacity = work_area_cells / 2;
     std::vector<double> regress_derived = std::vector<double>(3 * regress_capacity);
+
+    // The plots' SVG copies beside the report file: its name as OUTPUT took
+    // it and the number of the last plot file.
+    PlotFiles plot_files;
 
     bool command_file_active() const { return command_file != nullptr; }
 };

@@ -1,0 +1,186 @@
+// The plots saved as SVG files beside the report file, from the commands:
+// which commands write them, their names and numbering for each OUTPUT, a
+// failed write, and the report file left exactly as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plots/plot_test_support.h"
+#include "session_harness.h"
+#include "sysfile_harness.h"
+
+namespace tavrin::testing {
+namespace {
+
+using fakes::lines_of;
+
+// The screen lines about plot files, in order.
+std::vector<std::string> plot_messages(const std::string& screen) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(screen)) {
+        if (line.find("Plot ") == 0) found.push_back(line);
+    }
+    return found;
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Twelve cases of a curved relation.
+void put_curve(SessionRun& session) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 1; i <= 12; ++i) rows.push_back({double(i), 0.1 * i * i + (i % 3) * 0.7});
+    session.put_data("XY.SYS", {"X", "Y"}, rows);
+}
+
+// The acceptance session on the example iris file: each plotting command's
+// graphics plots as files, in order, while the report file is byte for byte
+// the one the program wrote before it saved plots (tests/fixtures, made by
+// the same commands).
+TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
+    const std::string iris = read_file(TAVRIN_SOURCE_DIR "/examples/IRIS.SYS");
+    const std::string before = read_file(TAVRIN_SOURCE_DIR "/tests/fixtures/iris_plots_report.dat");
+    ASSERT_FALSE(iris.empty());
+    ASSERT_FALSE(before.empty());
+    SessionRun session;
+    session.host.files.put("IRIS.SYS", iris);
+    const std::vector<std::string> script = {"OUTPUT RUN",
+                                             "USE IRIS",
+                                             "LOWESS PETALLEN SEPALLEN",
+                                             "ISOTONE PETALLEN SEPALLEN",
+                                             "2PHASE PETALLEN SEPALLEN",
+                                             "ZERO R",
+                                             "STRUCTURE PETALLEN SEPALLEN",
+                                             "COMPARE PETALLEN SEPALLEN"};
+    const std::string screen = session.transcript(script);
+
+    EXPECT_TRUE(session.host.files.get("RUN.DAT") == before) << "the report file has changed";
+    // LOWESS, ISOTONE, 2PHASE, ZERO; STRUCTURE's scatter and residual
+    // plots; COMPARE's two plots.
+    std::vector<std::string> saved;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string name = "RUN-" + std::to_string(k) + ".SVG";
+        EXPECT_TRUE(session.host.files.has(name)) << name;
+        saved.push_back("Plot saved as " + name);
+    }
+    EXPECT_FALSE(session.host.files.has("RUN-9.SVG"));
+    EXPECT_EQ(plot_messages(screen), saved);
+    // Each after its own command's report.
+    for (auto [command, k] :
+         {std::pair{"ISOTONE", 1}, {"2PHASE", 2}, {"ZERO", 3}, {"STRUCTURE", 4}, {"COMPARE", 6}}) {
+        EXPECT_LT(screen.find(saved[static_cast<std::size_t>(k - 1)]),
+                  screen.find(std::string(">") + command))
+            << command;
+    }
+    // 150 flowers: 150 markers and a curve through 150 fitted values.
+    const std::string lowess = session.host.files.get("RUN-1.SVG");
+    EXPECT_EQ(count(lowess, "<ellipse "), 150);
+    EXPECT_EQ(count(lowess, "<polyline "), 1);
+    const std::size_t points = lowess.find("points=\"");
+    EXPECT_EQ(count(lowess.substr(points, lowess.find("\"/>", points) - points), ","), 150);
+    EXPECT_NE(lowess.find(">Y: PETALLEN     vs  X: SEPALLEN</text>"), std::string::npos);
+    // No window, no pause: only the commands were read.
+    EXPECT_EQ(session.host.console.reads(), static_cast<int>(script.size()) + 1);
+}
+
+// A host with a graphics screen: a report file still gets the character
+// plots and the plot files, and the screen shows no graphics and no pause.
+TEST(PlotFilesSession, NoWindowAndNoPauseOnAHostWithGraphics) {
+    SessionRun session;
+    put_curve(session);
+    fakes::RecordingDisplay display;
+    Platform host{session.host.console, session.host.files, session.host.clock, display};
+    const std::vector<std::string> script = {"USE XY",     "OUTPUT RUN",    "LOWESS Y X",
+                                             "2PHASE Y X", "STRUCTURE Y X", "COMPARE Y X"};
+    for (const std::string& line : script) session.host.console.add_input(line);
+    EXPECT_EQ(run_session(host), 0);
+    EXPECT_EQ(display.shows, 0);
+    EXPECT_EQ(session.host.console.reads(), static_cast<int>(script.size()) + 1);
+    EXPECT_EQ(plot_messages(session.host.console.screen()).size(), 6u);
+    EXPECT_TRUE(session.host.files.has("RUN-6.SVG"));
+}
+
+TEST(PlotFilesSession, NumberedFromOneBesideEachReportFile) {
+    SessionRun session;
+    put_curve(session);
+    session.host.files.set_has_printer(true);
+    const std::string screen = session.transcript({
+        "USE XY",
+        "OUTPUT B",
+        "LOWESS Y X",
+        "OUTPUT C",
+        "LOWESS Y X",
+        "ISOTONE Y X",
+        "OUTPUT *",
+        "LOWESS Y X",
+        "OUTPUT @",
+        "LOWESS Y X",
+        "OUTPUT C.TXT",
+        "LOWESS Y X",
+        "OUTPUT DATA\\D",
+        "LOWESS Y X",
+        "FRACTION .8",
+        "OUTPUT C",
+        "Y",
+        "LOWESS Y X",
+    });
+    EXPECT_EQ(plot_messages(screen),
+              (std::vector<std::string>{"Plot saved as B-1.SVG", "Plot saved as C-1.SVG",
+                                        "Plot saved as C-2.SVG", "Plot saved as DATA\\D-1.SVG",
+                                        "Plot saved as C-1.SVG"}));
+    EXPECT_TRUE(session.host.files.has("B-1.SVG"));
+    EXPECT_FALSE(session.host.files.has("B-2.SVG"));
+    EXPECT_TRUE(session.host.files.has("DATA\\D-1.SVG"));
+    // Neither the screen nor the printer nor a refused name has plot files.
+    for (const char* stem : {"", "@", "C.TXT", "*"})
+        EXPECT_FALSE(session.host.files.has(std::string(stem) + "-1.SVG")) << stem;
+    // The second OUTPUT C wrote its first plot over the first one's.
+    EXPECT_NE(session.host.files.get("C-1.SVG").find("(f = .80)"), std::string::npos);
+    EXPECT_TRUE(session.host.files.has("C-2.SVG"));
+}
+
+TEST(PlotFilesSession, FailedWritesAreToldAndTheReportGoesOn) {
+    SessionRun session;
+    put_curve(session);
+    session.host.files.set_refuse_replace(true);
+    const std::string screen =
+        session.transcript({"USE XY", "OUTPUT RUN", "LOWESS Y X", "ISOTONE Y X", "2PHASE Y X"});
+    EXPECT_EQ(plot_messages(screen), (std::vector<std::string>{
+                                         "Plot could not be saved as RUN-1.SVG.",
+                                         "Plot could not be saved as RUN-2.SVG.",
+                                         "Plot could not be saved as RUN-3.SVG.",
+                                     }));
+    for (const char* name : {"RUN-1.SVG", "RUN-2.SVG", "RUN-3.SVG"})
+        EXPECT_FALSE(session.host.files.has(name)) << name;
+    const std::string report = session.host.files.get("RUN.DAT");
+    // The LOWESS and ISOTONE character plots, and the 2PHASE report.
+    EXPECT_EQ(count(report, " vs. X: "), 2);
+    EXPECT_NE(report.find("Residual SS"), std::string::npos);
+}
+
+// Where the character plot finds nothing to scale, no file: a flat LOWESS
+// fit, and COMPARE's differences when B is A plus 2 throughout (its
+// equality plot is drawn and saved).
+TEST(PlotFilesSession, NoFileWhereTheCharacterPlotCannotBeScaled) {
+    SessionRun session;
+    session.put_data("FLAT.SYS", {"X", "Y", "Z"},
+                     {{1, 5, 3}, {2, 5, 4}, {3, 5, 5}, {4, 5, 6}, {6, 5, 8}});
+    const std::string screen =
+        session.transcript({"USE FLAT", "OUTPUT RUN", "LOWESS Y X", "COMPARE Z X"});
+    EXPECT_NE(screen.find(">LOWESS Y X\nPlease stand by . . .\n\nDegenerate data set.\n>"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Residuals are all      2.0000000"), std::string::npos) << screen;
+    EXPECT_EQ(plot_messages(screen), (std::vector<std::string>{"Plot saved as RUN-1.SVG"}));
+    EXPECT_NE(session.host.files.get("RUN-1.SVG").find(">Y:        Z     vs  X:        X</text>"),
+              std::string::npos);
+    EXPECT_FALSE(session.host.files.has("RUN-2.SVG"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
