@@ -166,6 +166,23 @@ TEST(PlotFilesSession, FailedWritesAreToldAndTheReportGoesOn) {
 // Where the character plot finds nothing to scale, no file: a flat LOWESS
 // fit, and COMPARE's differences when B is A plus 2 throughout (its
 // equality plot is drawn and saved).
+// ACE saves one plot per variable, the response first, each with its own
+// title; a transformation that is constant has no plot and no file.
+TEST(PlotFilesSession, AceSavesEachTransformationPlot) {
+    SessionRun session;
+    std::vector<std::vector<double>> rows;
+    for (int i = 1; i <= 12; ++i) rows.push_back({double(i), 0.1 * i * i + (i % 3) * 0.7, 5.0});
+    session.put_data("XY.SYS", {"X", "Y", "C"}, rows);
+    const std::string screen = session.transcript({"USE XY", "OUTPUT RUN", "ACE Y X C"});
+    EXPECT_EQ(plot_messages(screen),
+              (std::vector<std::string>{"Plot saved as RUN-1.SVG", "Plot saved as RUN-2.SVG"}));
+    EXPECT_NE(session.host.files.get("RUN-1.SVG").find("Transformed        Y     vs  Original"),
+              std::string::npos);
+    EXPECT_NE(session.host.files.get("RUN-2.SVG").find("Transformed        X     vs  Original"),
+              std::string::npos);
+    EXPECT_FALSE(session.host.files.has("RUN-3.SVG"));  // C is constant
+}
+
 TEST(PlotFilesSession, NoFileWhereTheCharacterPlotCannotBeScaled) {
     SessionRun session;
     session.put_data("FLAT.SYS", {"X", "Y", "Z"},

@@ -323,8 +323,9 @@ Outcome run_estimate(Session& s, const Command&) {
     if (!gather(s, positions, ace_columns_per_case(p), MissingRule::listwise, n)) {
         return Outcome::error;
     }
-    AceSettings settings{s.transform_mode, s.logging, s.graphics_available, s.resolution,
-                         !s.command_file_active()};
+    const PlotContexts plots(s);
+    AceSettings settings{s.transform_mode,         s.logging,    s.graphics_available, s.resolution,
+                         !s.command_file_active(), plots.files()};
     CommandLineSource read_line = [&s](std::string& line) {
         return s.command_file ? s.command_file->read_line(line) : s.screen.read_line(line);
     };

@@ -159,7 +159,7 @@ int plot_cell(double offset, double width, int cells) {
 
 }  // namespace
 
-void write_transformation_plot(ReportWriter& report, const double* v, const double* t, int n,
+bool write_transformation_plot(ReportWriter& report, const double* v, const double* t, int n,
                                double* v_copy, double* t_copy, const std::string& name) {
     static const Layout spacing("(/, /)");
     static const Layout plot_line("(4X, 128A1)");
@@ -173,7 +173,8 @@ void write_transformation_plot(ReportWriter& report, const double* v, const doub
     double v_low = *std::min_element(v, v + n);
     double v_high = *std::max_element(v, v + n);
     double t_high = t_copy[0], t_low = t_copy[n - 1];
-    if (!(v_high > v_low) || !(t_high > t_low)) {
+    const bool scaled = v_high > v_low && t_high > t_low;
+    if (!scaled) {
         write_both(report, constant);
     } else {
         auto write_row = [&](std::string_view text) {
@@ -203,6 +204,7 @@ void write_transformation_plot(ReportWriter& report, const double* v, const doub
         write_row(border);
     }
     write_both(report, title, {name, name});
+    return scaled;
 }
 
 double box_cox_ss(const double* v, const double* t, int n, double lambda) {
@@ -284,9 +286,10 @@ void show_transformations(ReportWriter& report, GraphicsDisplay& display,
         bool table = !on_screen;
         if (graphics) {
             table = plot_transform_graphics(context, transformed, original, n, name);
-        } else {
-            write_transformation_plot(report, original, transformed, n, work.column(at.plot()),
-                                      scratch, name);
+        } else if (write_transformation_plot(report, original, transformed, n,
+                                             work.column(at.plot()), scratch, name) &&
+                   settings.plot_files != nullptr) {
+            save_transform_plot(*settings.plot_files, transformed, original, n, name);
         }
         if (table) {
             write_box_cox_table(report, original, transformed, n, name);

@@ -12,6 +12,7 @@
 #include "output/report_writer.h"
 #include "platform/graphics.h"
 #include "plots/graphics.h"
+#include "plots/graphics_plots.h"
 
 namespace tavrin {
 
@@ -32,6 +33,9 @@ struct AceSettings {
     // Commands come from the keyboard (no command file): the INDIVIDUAL
     // specifications are prompted for and a wrong letter is asked again.
     bool from_keyboard = true;
+    // Where the transformation plots are also saved while OUTPUT writes a
+    // report file; null otherwise.
+    const PlotFileContext* plot_files = nullptr;
 };
 
 // The next line of the command source (keyboard or command file); false when
@@ -57,7 +61,8 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
 // The pieces, for the tests.
 // The character plot of t (vertical) against v, and the title, written to the
 // screen and the report file; v_copy and t_copy are scratch of n values.
-void write_transformation_plot(ReportWriter& report, const double* v, const double* t, int n,
+// False when the values could not be scaled (one line stands for the plot).
+bool write_transformation_plot(ReportWriter& report, const double* v, const double* t, int n,
                                double* v_copy, double* t_copy, const std::string& name);
 // SS(lambda): the residual sum of squares of the normalised power
 // transformation of v (all positive) regressed on t.
