@@ -76,9 +76,13 @@ struct Record {
     double best = 0.0;
     double c = 0.0;
     Split split;
+    // No fit can explain more than the sum of squares there is to explain: a
+    // value above it is the rounding of a nearly singular join (two cases a
+    // hair apart in x), not an improvement.
+    double ceiling = 0.0;
 
     void offer(double value, double at, int at_side, const Split& s) {
-        if (!(value > best)) return;
+        if (!(value > best) || !(value <= ceiling)) return;
         found = true;
         best = value;
         c = at;
@@ -133,8 +137,9 @@ void monitor_row(const TwoPhaseOutput& out, double xi, double xi1, double c, dou
 // record and writes its MONITOR row.
 template <typename Examine>
 Record search_splits(const TwoPhaseOutput& out, const double* x, const double* y, int n,
-                     const TwoPhaseTotals& t, Examine examine) {
+                     const TwoPhaseTotals& t, double ceiling, Examine examine) {
     Record record;
+    record.ceiling = ceiling * (1 + 1e-9);
     Split s;
     accumulate_case(x[0] - t.origin, y[0], s.left);
     monitor_heading(out);
@@ -364,7 +369,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         return false;
     }
 
-    Record record = search_splits(out, xs, ys, n, t, [&](int i, Split& s, Record& best) {
+    Record record = search_splits(out, xs, ys, n, t, rss_line, [&](int i, Split& s, Record& best) {
         // A group without spread in x has no line; the sums are tested too,
         // for the rounding of the right group's differences.
         if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
@@ -414,6 +419,11 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     const double beta1 = ((m22 * t11 - m21 * t21) * r.b1 + (m22 * t12 - m21 * t22) * r.b2) / det;
     const double beta2 = ((m11 * t21 - m12 * t11) * r.b1 + (m11 * t22 - m12 * t12) * r.b2) / det;
     const double alpha = t.mean_y - (n1 * beta1 * d1 + n2 * beta2 * d2) / t.n;
+    // A join so nearly singular that its line cannot be computed is no fit.
+    if (!std::isfinite(beta1) || !std::isfinite(beta2) || !std::isfinite(alpha)) {
+        message(out, no_improvement());
+        return false;
+    }
 
     // Rounding can leave the residuals of an exact fit a little below 0.
     const double rss = std::max(rss_line - record.best, 0.0);
@@ -465,7 +475,7 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     static const Layout slope_b1("(' Slope  B1   ', F15.4, F17.4)");
     auto x = [xs](int i) { return xs[i - 1]; };
 
-    Record record = search_splits(out, xs, ys, n, t, [&](int i, Split& s, Record& best) {
+    Record record = search_splits(out, xs, ys, n, t, t.syy, [&](int i, Split& s, Record& best) {
         // The sloped group needs spread in x; its sums are tested too, for
         // the rounding of the right group's differences.
         const GroupSums& sloped = flat_left ? s.right : s.left;
@@ -502,6 +512,10 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     const double beta = r.b1 * e / d;
     const double dc = sloped.mean_x - c;
     const double alpha = t.mean_y - dc * beta * n_sloped / t.n;
+    if (!std::isfinite(beta) || !std::isfinite(alpha)) {
+        message(out, no_improvement());
+        return;
+    }
 
     const double rss = std::max(t.syy - record.best, 0.0);
     const int df = n - 3;
