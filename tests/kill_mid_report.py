@@ -52,8 +52,10 @@ def main():
             time.sleep(rng.uniform(0.05, 0.9) * whole_run)
             proc.send_signal(signal.SIGKILL)
             proc.wait()
-            with open(report, 'rb') as f:
-                got = f.read() if os.path.exists(report) else b''
+            got = b''
+            if os.path.exists(report):  # killed before OUTPUT made it: nothing to check
+                with open(report, 'rb') as f:
+                    got = f.read()
             problem = None
             if got and not got.endswith(b'\r\n'):
                 problem = 'ends inside a line'
