@@ -287,14 +287,18 @@ double join_improvement(double c, const JoinCoefficients& j, double x_star, doub
     const double d = (c * c * j.r + j.p - 2 * c * j.q) * sxx;
     if (d == 0.0) return no_fit;
     const double e = j.p - (x_star + c) * j.q + c * x_star * j.r;
-    return e * e * (b1 - b2) * (b1 - b2) / d;
+    // Sums of data far beyond the range of the products overflow: such a
+    // join cannot be evaluated, any more than one with D = 0.
+    const double value = e * e * (b1 - b2) * (b1 - b2) / d;
+    return std::isfinite(value) ? value : no_fit;
 }
 
 double zero_join_fit(double c, const JoinCoefficients& j, double x_star, double b) {
     const double d = c * c * j.r + j.p - 2 * c * j.q;
     if (d == 0.0) return no_fit;
     const double e = j.p - (x_star + c) * j.q + c * x_star * j.r;
-    return e * e * b * b / d;
+    const double value = e * e * b * b / d;
+    return std::isfinite(value) ? value : no_fit;
 }
 
 void TwoPhaseData::keep(const double* sorted_x, const double* sorted_y, int cases,
@@ -491,6 +495,7 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
         if (s.b1 == 0.0) return;
         const double a = sloped.mean_y - s.b1 * sloped.mean_x;
         s.x_star = (flat.mean_y - a) / s.b1;
+        if (std::isnan(s.x_star)) return;  // overflowing sums meet nowhere
         Shown shown = offer_joins(
             x(i) - t.origin, x(i + 1) - t.origin, s,
             [&](double c) { return zero_join_fit(c, s.join, s.x_star, s.b1); }, best);
