@@ -279,8 +279,8 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
     char* old_dir = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.dir().c_str()), 0);
     MemoryConsole console;
-    for (const char* line :
-         {"USE D", "USE P", "SUBMIT C", "SUBMIT Q", "OUTPUT R", "Y", "SAVE D", "Y", "MONITOR ON"}) {
+    for (const char* line : {"USE D", "USE P", "SUBMIT C", "SUBMIT Q", "OUTPUT R", "Y", "SAVE D",
+                             "Y", "SAVE NONE\\X", "MONITOR ON"}) {
         console.add_input(line);
     }
     std::unique_ptr<FileSystem> files = make_posix_file_system();
@@ -296,6 +296,11 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find("(Y or N):  Y\nProblem with output filename.\n"), std::string::npos)
+        << shown;
+    // A folder where the results file should be, and a folder that is not there.
+    EXPECT_NE(shown.find("(Y or N):  Y\nProblem with output system file name.\n>SAVE NONE\\X\n"
+                         "Problem with output system file name.\n"),
+              std::string::npos)
         << shown;
     EXPECT_TRUE(shows(shown, "The MONITOR is ON."));
     EXPECT_EQ(status, 0);

@@ -223,6 +223,17 @@ TEST(Save, AsksAtTheKeyboardAndNotInACommandFile) {
     EXPECT_EQ(session.host.files.get("RES2.SYS"), "old too");
 }
 
+// A name no file can take now is told at SAVE, although nothing is written.
+TEST(Save, ANameNoFileCanTakeIsToldAtOnce) {
+    MemoryHost host;
+    host.files.set_refuse_replace(true);
+    Screen screen(host.console);
+    SaveTarget target;
+    save_file("RES", true, target, host.files, screen);
+    EXPECT_FALSE(target.pending());
+    EXPECT_EQ(host.console.screen(), "Problem with output system file name.");
+}
+
 TEST(Save, TheResultsFileIsWholeOrNotWrittenAtAll) {
     const double post[] = {1.5, 2.5, -1.0e36};
     const double pre[] = {1.0, 2.0, 3.0};
@@ -230,11 +241,11 @@ TEST(Save, TheResultsFileIsWholeOrNotWrittenAtAll) {
     for (bool refuse : {false, true}) {
         MemoryHost host;
         host.files.put("RES.SYS", "old");
-        host.files.set_refuse_replace(refuse);
         Screen screen(host.console);
         SaveTarget target;
         save_file("RES", true, target, host.files, screen);
         ASSERT_TRUE(target.pending());
+        host.files.set_refuse_replace(refuse);  // the disk fills after SAVE
         EXPECT_EQ(write_results_file(target, host.files, screen, names, {post, pre}, 3), !refuse);
         EXPECT_FALSE(target.pending());
         if (refuse) {

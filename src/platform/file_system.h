@@ -46,6 +46,10 @@ public:
     // file in the same folder, renamed over the file when complete. False
     // when that failed; an existing file is then as it was.
     virtual bool replace(std::string_view name, std::string_view bytes) = 0;
+    // Whether a file of this name could be created or replaced now (its
+    // folder exists and takes new files; it is no folder itself), without
+    // touching anything.
+    virtual bool can_replace(std::string_view name) = 0;
     // The printer; null when the host has none.
     virtual std::unique_ptr<TextSink> open_printer() = 0;
 };

@@ -75,6 +75,9 @@ public:
     std::unique_ptr<ByteFile> open_read(std::string_view name) override;
     std::unique_ptr<ByteFile> open_write(std::string_view name) override;
     bool replace(std::string_view name, std::string_view bytes) override;
+    bool can_replace(std::string_view name) override {
+        return is_valid_file_name(name) && !refuse_replace_;
+    }
     std::unique_ptr<TextSink> open_printer() override;
 
     // A new file, or a file replaced by rename: readers that opened the old

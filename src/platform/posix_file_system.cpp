@@ -167,6 +167,15 @@ public:
         return std::make_unique<PosixByteFile>(f);
     }
 
+    bool can_replace(std::string_view name) override {
+        if (!is_valid_file_name(name)) return false;
+        const std::string path = host_path(name);
+        if (is_directory(path)) return false;
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        return is_directory(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
+    }
+
     bool replace(std::string_view name, std::string_view bytes) override {
         if (!is_valid_file_name(name)) return false;
         std::string path = host_path(name);
