@@ -15,34 +15,40 @@ void at_capacity(benchmark::State& state, const DataSet& (*data)(), int columns_
     time_procedure(state, r, procedure);
 }
 
+void in_microseconds(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond);
+}
+
 // Capacities: NORMAL 763 cases (10 variables and a scratch column), DIP and
 // LOWESS 1680, ISOTONE 1400, 2PHASE 4200, STRUCTURE and COMPARE 2100,
 // PEARSON 2100, PAIRED 4200, REGRESS 4200, JN 2800, ACE 442 (1 predictor)
 // and 200 (10 predictors).
-BENCHMARK_CAPTURE(at_capacity, NORMAL, normal_data, 11, normal_procedure)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, DIP, dip_data, 5, dip_procedure)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, LOWESS, lowess_data, 5,
-                  [](Run& r) { lowess_procedure(r, false)->Unit(benchmark::kMicrosecond); });
-BENCHMARK_CAPTURE(at_capacity, ISOTONE, isotone_data, 6,
-                  [](Run& r) { isotone_procedure(r, false)->Unit(benchmark::kMicrosecond); });
-BENCHMARK_CAPTURE(at_capacity, 2PHASE, two_phase_data, 2,
-                  [](Run& r) { two_phase_procedure(r, false)->Unit(benchmark::kMicrosecond); });
+BENCHMARK_CAPTURE(at_capacity, NORMAL, normal_data, 11, normal_procedure)->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, DIP, dip_data, 5, dip_procedure)->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, LOWESS, lowess_data, 5, [](Run& r) {
+    lowess_procedure(r, false);
+})->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, ISOTONE, isotone_data, 6, [](Run& r) {
+    isotone_procedure(r, false);
+})->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, 2PHASE, two_phase_data, 2, [](Run& r) {
+    two_phase_procedure(r, false);
+})->Apply(in_microseconds);
 BENCHMARK_CAPTURE(at_capacity, STRUCTURE, methods_data, 4, structure_procedure)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, COMPARE, methods_data, 4,
-                  [](Run& r) { compare_procedure(r, false)->Unit(benchmark::kMicrosecond); });
-BENCHMARK_CAPTURE(at_capacity, PEARSON, pearson_data, 4, pearson_procedure)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, PAIRED, paired_data, 2, paired_procedure)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, REGRESS, regress_data, 2, regress_procedure)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, JN, jn_data, 3, jn_procedure)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(at_capacity, ACE_1, ace1_data, ace_columns_per_case(1),
-                  [](Run& r) { ace_procedure(r, 1)->Unit(benchmark::kMicrosecond); });
-BENCHMARK_CAPTURE(at_capacity, ACE_10, ace10_data, ace_columns_per_case(10),
-                  [](Run& r) { ace_procedure(r, 10)->Unit(benchmark::kMicrosecond); });
+    ->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, COMPARE, methods_data, 4, [](Run& r) {
+    compare_procedure(r, false);
+})->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, PEARSON, pearson_data, 4, pearson_procedure)->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, PAIRED, paired_data, 2, paired_procedure)->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, REGRESS, regress_data, 2, regress_procedure)->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, JN, jn_data, 3, jn_procedure)->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, ACE_1, ace1_data, ace_columns_per_case(1), [](Run& r) {
+    ace_procedure(r, 1);
+})->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, ACE_10, ace10_data, ace_columns_per_case(10), [](Run& r) {
+    ace_procedure(r, 10);
+})->Apply(in_microseconds);
 
 }  // namespace
 }  // namespace tavrin::bench
