@@ -204,23 +204,28 @@ void write_transformation_plot(ReportWriter& report, const double* v, const doub
     write_both(report, title, {name, name});
 }
 
-double box_cox_ss(const double* v, const double* t, int n, double lambda) {
+double geometric_mean(const double* v, int n) {
     double log_sum = 0.0;
     for (int i = 0; i < n; ++i) log_sum += std::log(v[i]);
-    double g = std::exp(log_sum / n);
-    auto b = [&](int i) {
-        return lambda == 0.0
-                   ? g * std::log(v[i])
-                   : (std::pow(v[i], lambda) - 1.0) / (lambda * std::pow(g, lambda - 1.0));
-    };
+    return std::exp(log_sum / n);
+}
+
+double box_cox_ss(const double* v, const double* t, int n, double lambda, double g, double* b) {
+    // Each transformed value once: the power is the costly part.
+    if (lambda == 0.0) {
+        for (int i = 0; i < n; ++i) b[i] = g * std::log(v[i]);
+    } else {
+        const double scale = lambda * std::pow(g, lambda - 1.0);
+        for (int i = 0; i < n; ++i) b[i] = (std::pow(v[i], lambda) - 1.0) / scale;
+    }
     double t_mean = 0.0, b_mean = 0.0;
     for (int i = 0; i < n; ++i) {
         t_mean += t[i] / n;
-        b_mean += b(i) / n;
+        b_mean += b[i] / n;
     }
     double stt = 0.0, sbb = 0.0, stb = 0.0;
     for (int i = 0; i < n; ++i) {
-        double dt = t[i] - t_mean, db = b(i) - b_mean;
+        double dt = t[i] - t_mean, db = b[i] - b_mean;
         stt += dt * dt;
         sbb += db * db;
         stb += dt * db;
@@ -232,7 +237,7 @@ double box_cox_ss(const double* v, const double* t, int n, double lambda) {
 }
 
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
-                         const std::string& name) {
+                         const std::string& name, double* scratch) {
     static const Layout unavailable1("(18X, 'Box-Cox tansformations are not available for')");
     static const Layout unavailable2("(23X, 'variables with 0 or negative values.')");
     static const Layout title("(33X, A12)");
@@ -245,9 +250,10 @@ void write_box_cox_table(ReportWriter& report, const double* v, const double* t,
     }
     report.line(title, {name}, 1, 0);
     report.line(heading, {}, 1, 1);
+    const double g = geometric_mean(v, n);
     for (int k = -6; k <= 6; ++k) {
         double lambda = k / 2.0;
-        report.line(line, {lambda, box_cox_ss(v, t, n, lambda)});
+        report.line(line, {lambda, box_cox_ss(v, t, n, lambda, g, scratch)});
     }
 }
 
@@ -285,7 +291,7 @@ void show_transformations(ReportWriter& report, GraphicsDisplay& display,
                                       scratch, name);
         }
         if (table) {
-            write_box_cox_table(report, original, transformed, n, name);
+            write_box_cox_table(report, original, transformed, n, name, scratch);
             if (on_screen && v < at.p) {
                 std::string ignored;
                 screen.read_line(ignored);
