@@ -7,8 +7,9 @@
 namespace tavrin {
 
 void OutputUnit::write(const Composition& lines) {
+    std::string& text = device_text_;
+    text.clear();
     if (file_) {
-        std::string text;
         for (std::size_t i = 0; i < lines.lines.size(); ++i) {
             text += lines.lines[i];
             if (!(lines.open && i + 1 == lines.lines.size())) text += "\r\n";
@@ -18,9 +19,16 @@ void OutputUnit::write(const Composition& lines) {
         file_->write(text.data(), text.size());
         file_->flush();
     } else if (printer_) {
-        printer_->write(printer_control_.render(lines));
+        printer_control_.render(lines, text);
+        printer_->write(text);
         printer_->flush();
     }
+}
+
+void OutputUnit::write(const Layout& layout, const Items& items) {
+    if (is_screen()) return;
+    layout.compose(items, composed_);
+    write(composed_);
 }
 
 void OutputUnit::use_file(std::unique_ptr<ByteFile> file) {
