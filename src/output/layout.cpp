@@ -472,16 +472,15 @@ private:
     // Text over whatever the line holds from the current column on.
     void put(std::string_view text) {
         std::string& l = line();
-        for (char c : text) {
-            auto index = static_cast<std::size_t>(column_ - 1);
-            if (l.size() < index) l.append(index - l.size(), ' ');
-            if (index < l.size()) {
-                l[index] = c;
-            } else {
-                l.push_back(c);
-            }
-            ++column_;
+        if (!at_end()) {
+            const auto index = static_cast<std::size_t>(column_ - 1);
+            const std::size_t over = std::min(text.size(), l.size() - index);
+            l.replace(index, over, text.substr(0, over));
+            l.append(text.substr(over));
+        } else {
+            l.append(text);
         }
+        column_ += static_cast<int>(text.size());
     }
 
     void edit(const Element& e, const Item& item, std::string& out) {
