@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -279,7 +280,11 @@ bool write_csv_files(const std::string& directory, std::string& error) {
 }
 
 Run::Run(const DataSet& data, int columns_per_case, int n)
-    : out({}, true), data_(data), n_(n > 0 ? n : data.cases()), names_(data.stored_names()) {
+    : out({}, true),
+      data_(data),
+      columns_(columns_per_case),
+      n_(n > 0 ? n : data.cases()),
+      names_(data.stored_names()) {
     work.set_columns_per_case(columns_per_case);
     if (n_ > work.capacity()) n_ = work.capacity();
     results_.resize(3 * static_cast<std::size_t>(n_));
@@ -289,7 +294,9 @@ Run::Run(const DataSet& data, int columns_per_case, int n)
 void Run::restart() {
     out.console.clear_screen();
     out.unit.use_file(out.files.open_write("REPORT.DAT"));
-    for (std::size_t j = 0; j < data_.columns.size(); ++j) {
+    // Only the columns the command has room for.
+    const auto columns = std::min(data_.columns.size(), static_cast<std::size_t>(columns_));
+    for (std::size_t j = 0; j < columns; ++j) {
         const double* from = data_.columns[j].data();
         double* to = work.column(static_cast<int>(j) + 1);
         for (int i = 0; i < n_; ++i) to[i] = std::isnan(from[i]) ? missing_value : from[i];

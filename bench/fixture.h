@@ -75,6 +75,7 @@ public:
 
 private:
     const DataSet& data_;
+    int columns_;
     int n_;
     std::vector<std::string> names_;
     std::vector<double> results_;

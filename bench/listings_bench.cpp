@@ -1,9 +1,12 @@
 // The parts that the per-procedure figures hide: the MONITOR listings (a
 // report line per case, so the cost of the layout engine shows), the LOWESS
-// smoother alone, and ZERO after 2PHASE.
+// smoother alone, ZERO after 2PHASE, and the ACE estimation without its
+// report (the part that R's ace does).
 #include "numeric/sort.h"
 #include "output/layout.h"
 #include "procedures.h"
+#include "procedures/ace/ace.h"
+#include "procedures/ace/estimation.h"
 #include "procedures/lowess.h"
 #include "procedures/two_phase.h"
 
@@ -83,6 +86,39 @@ void ZERO(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(ZERO)->Unit(benchmark::kMicrosecond);
+
+// Every transformation unconstrained, unit weights, the span chosen at each
+// point, as ACE runs with TRANSFORM U.
+void ace_estimation(benchmark::State& state, const DataSet& (*data)()) {
+    const DataSet& d = data();
+    const int n = d.cases();
+    const int p = static_cast<int>(d.columns.size()) - 1;
+    std::vector<double> x, tx(static_cast<std::size_t>(p * n)), ty(d.columns[0].size());
+    for (int i = 1; i <= p; ++i) {
+        x.insert(x.end(), d.columns[static_cast<std::size_t>(i)].begin(),
+                 d.columns[static_cast<std::size_t>(i)].end());
+    }
+    std::vector<double> w(ty.size(), 1.0), z(ace::scratch_columns * ty.size());
+    std::vector<int> codes(static_cast<std::size_t>(p + 1), ace::code_unconstrained);
+    std::vector<int> order(static_cast<std::size_t>((p + 1) * n));
+    Run r(d, ace_columns_per_case(p));  // for its report only
+    ace::Arrays a{p,
+                  n,
+                  {x.data(), n},
+                  d.columns[0].data(),
+                  w.data(),
+                  codes.data(),
+                  {tx.data(), n},
+                  ty.data(),
+                  {z.data(), n},
+                  order.data()};
+    for (auto _ : state) {
+        r.restart();
+        benchmark::DoNotOptimize(ace::estimate_ace(a, ace::tolerance, 0.0, r.out.report));
+    }
+}
+BENCHMARK_CAPTURE(ace_estimation, 1, ace1_data)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ace_estimation, 10, ace10_data)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavrin::bench
