@@ -73,7 +73,7 @@ done
 echo "Timing R's routines (a second or more each) ..." >&2
 Rscript "$root/bench/compare_r.R" per-call "$work" >"$work/r_per_call.txt"
 echo "Timing TAVRIN's benchmarks ..." >&2
-"$build/tavrin_bench" --benchmark_filter='^(at_capacity|growth)/' --benchmark_repetitions=5 \
+"$build/tavrin_bench" --benchmark_filter='^(at_capacity|growth|ace_estimation)/' --benchmark_repetitions=5 \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv \
   2>/dev/null >"$work/tavrin.csv"
 # name seconds, for the medians of the repetitions
@@ -88,25 +88,27 @@ tavrin_time() { awk -v n="$1" '$1 == n { print $2 }' "$work/tavrin_per_call.txt"
 r_time() { awk -v n="$1" '$1 == n { print $2 }' "$work/r_per_call.txt"; }
 
 printf '%-34s %14s %14s %8s   %s\n' "Procedure at capacity" "TAVRIN/call" "R/call" "ratio" "R computes it with"
-while IFS='|' read -r name label how; do
-  t=$(tavrin_time "at_capacity/$name")
+while IFS='|' read -r bench name label how; do
+  t=$(tavrin_time "$bench")
   r=$(r_time "$name")
   printf '%-34s %14s %14s %8s   %s\n' "$label" "$(show_time "$t")" "$(show_time "$r")" \
     "$(awk -v t="$t" -v r="$r" 'BEGIN { printf "%.2f", t / r }')" "$how"
 done <<'EOF'
-NORMAL|NORMAL, 10 variables x 763|shapiro.test + lillie.test + moments, each variable
-DIP|DIP, 1680|dip
-LOWESS|LOWESS, 1680, f = .5, NSTEPS 2|lowess(f = .5, iter = 2)
-ISOTONE|ISOTONE, 1400 weighted|isoreg (unweighted: it takes no weights)
-2PHASE|2PHASE, 4200|order + vectorised sums over every split, lm
-STRUCTURE|STRUCTURE, 2100|lm both ways + confint, var/cov
-COMPARE|COMPARE, 2100|the same + hist + t.test
-PEARSON|PEARSON, 4 variables x 2100|cor + Fisher z
-PAIRED|PAIRED, 4200 incomplete|t.test paired + t.test + var.test
-REGRESS|REGRESS, 4200|summary(lm) + t.test + cor.test, derived
-JN|JN, 2800|summary(lm(y ~ x * g)) + vcov + region
-ACE_1|ACE, 1 predictor x 442|ace(delrsq = .001)
-ACE_10|ACE, 10 predictors x 200|ace(delrsq = .001)
+at_capacity/NORMAL|NORMAL|NORMAL, 10 variables x 763|shapiro.test + lillie.test + moments, each variable
+at_capacity/DIP|DIP|DIP, 1680|dip
+at_capacity/LOWESS|LOWESS|LOWESS, 1680, f = .5, NSTEPS 2|lowess(f = .5, iter = 2)
+at_capacity/ISOTONE|ISOTONE|ISOTONE, 1400 weighted|isoreg (unweighted: it takes no weights)
+at_capacity/2PHASE|2PHASE|2PHASE, 4200|order + vectorised sums over every split, lm
+at_capacity/STRUCTURE|STRUCTURE|STRUCTURE, 2100|lm both ways + confint, var/cov
+at_capacity/COMPARE|COMPARE|COMPARE, 2100|the same + hist + t.test
+at_capacity/PEARSON|PEARSON|PEARSON, 4 variables x 2100|cor + Fisher z
+at_capacity/PAIRED|PAIRED|PAIRED, 4200 incomplete|t.test paired + t.test + var.test
+at_capacity/REGRESS|REGRESS|REGRESS, 4200|summary(lm) + t.test + cor.test, derived
+at_capacity/JN|JN|JN, 2800|summary(lm(y ~ x * g)) + vcov + region
+at_capacity/ACE_1|ACE_1|ACE, 1 predictor x 442|ace(delrsq = .001)
+at_capacity/ACE_10|ACE_10|ACE, 10 predictors x 200|ace(delrsq = .001)
+ace_estimation/1|ACE_1|  its estimation alone|ace(delrsq = .001)
+ace_estimation/10|ACE_10|  its estimation alone|ace(delrsq = .001)
 EOF
 echo "(TAVRIN: the procedure with its whole report and plots formatted into memory;"
 echo " R: the computation only, no printing. Medians: TAVRIN of 5 repetitions of"

@@ -116,6 +116,7 @@ void ace_estimation(benchmark::State& state, const DataSet& (*data)()) {
         r.restart();
         benchmark::DoNotOptimize(ace::estimate_ace(a, ace::tolerance, 0.0, r.out.report));
     }
+    state.counters["n"] = n;
 }
 BENCHMARK_CAPTURE(ace_estimation, 1, ace1_data)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ace_estimation, 10, ace10_data)->Unit(benchmark::kMicrosecond);
