@@ -27,6 +27,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
 
+"$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
@@ -116,17 +117,21 @@ echo " 0.2 s or more, R of batches over 1 s.)"
 echo
 
 echo "Growth with n (the first n cases of the capacity data set):"
-for name in LOWESS 2PHASE ACE_1; do
+while IFS='|' read -r name order; do
   awk -v p="growth/$name/" 'index($1, p) == 1 { n = substr($1, length(p) + 1); print n, $2 }' \
-    "$work/tavrin_per_call.txt" | sort -n | awk -v name="$name" '
+    "$work/tavrin_per_call.txt" | sort -n | awk -v name="$name" -v order="$order" '
       { n[NR] = $1; t[NR] = $2 }
       END {
         printf "  %-7s", name
         for (i = 1; i <= NR; i++) printf "  n=%d %.0f us", n[i], t[i] * 1e6
-        printf "\n           time grows as n^%.2f from n=%d to n=%d\n",
-          log(t[NR] / t[1]) / log(n[NR] / n[1]), n[1], n[NR]
+        printf "\n           time grows as n^%.2f from n=%d to n=%d (the algorithm: %s)\n",
+          log(t[NR] / t[1]) / log(n[NR] / n[1]), n[1], n[NR], order
       }'
-done
+done <<'EOF'
+LOWESS|n^2 f at most
+2PHASE|n log n
+ACE_1|n log n, then linear passes
+EOF
 echo
 
 # ---------------------------------------------------------------- session
