@@ -30,15 +30,16 @@ trap 'rm -rf "$work"' EXIT
 median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-# Wall milliseconds of one run of a command with standard input from the
-# file $1 and standard output to /dev/null.
-wall_ms() {
+# Wall and CPU (user + system) milliseconds of one run of a command, with
+# standard input from the file $1 and standard output to /dev/null.
+run_ms() {
   local input=$1 t0 t1
   shift
+  local TIMEFORMAT='%3U %3S'
   t0=$EPOCHREALTIME
-  "$@" <"$input" >/dev/null
+  { time "$@" <"$input" >/dev/null 2>/dev/null; } 2>"$work/cpu"
   t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'
+  awk -v a="$t0" -v b="$t1" '{ printf "%.3f %.3f\n", (b - a) * 1000, ($1 + $2) * 1000 }' "$work/cpu"
 }
 # Times in seconds as microseconds or milliseconds.
 show_time() {
@@ -154,34 +155,37 @@ ACE Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10
 QUIT
 EOF
 echo "Timing the whole sessions ..." >&2
-session() {  # runs = $1, then the command; prints "median_ms median_peak_kB"
+session() {  # runs = $1, then the command; prints the medians of wall ms, CPU ms, peak kB
   local runs=$1
   shift
-  : >"$work/walls"
+  : >"$work/runs"
   : >"$work/peaks"
   for _ in $(seq "$runs"); do
-    wall_ms /dev/null /usr/bin/time -v -o "$work/time.txt" "$@" >>"$work/walls"
+    run_ms /dev/null /usr/bin/time -v -o "$work/time.txt" "$@" >>"$work/runs"
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" >>"$work/peaks"
   done
-  echo "$(median <"$work/walls") $(median <"$work/peaks")"
+  echo "$(cut -d' ' -f1 "$work/runs" | median) $(cut -d' ' -f2 "$work/runs" | median)" \
+    "$(median <"$work/peaks")"
 }
 cd "$work"
-read -r tavrin_wall tavrin_peak < <(session 11 "$build/tavrin" SESSION.CMD)
+read -r tavrin_wall tavrin_cpu tavrin_peak < <(session 11 "$build/tavrin" SESSION.CMD)
 grep -q 'Iteration' SESSION.DAT || { echo "the TAVRIN session did not run to its end" >&2; exit 1; }
-read -r r_wall r_peak < <(session 3 Rscript "$root/bench/compare_r.R" session "$work")
+read -r r_wall r_cpu r_peak < <(session 3 Rscript "$root/bench/compare_r.R" session "$work")
 cd - >/dev/null
 echo "Whole session, every procedure at capacity (13 analyses, report to a file):"
-printf '  %-8s %10s %16s\n' "" "wall" "peak resident"
-printf '  %-8s %7.1f ms %13d kB\n' TAVRIN "$tavrin_wall" "$tavrin_peak"
-printf '  %-8s %7.1f ms %13d kB\n' R "$r_wall" "$r_peak"
-awk -v t="$tavrin_wall" -v r="$r_wall" 'BEGIN { printf "  R / TAVRIN: %.1f times the wall time\n", r / t }'
-echo "  (median of 11 runs of tavrin SESSION.CMD and 3 of Rscript, each under /usr/bin/time -v)"
+printf '  %-8s %10s %10s %16s\n' "" "wall" "CPU" "peak resident"
+printf '  %-8s %7.1f ms %7.1f ms %13d kB\n' TAVRIN "$tavrin_wall" "$tavrin_cpu" "$tavrin_peak"
+printf '  %-8s %7.1f ms %7.1f ms %13d kB\n' R "$r_wall" "$r_cpu" "$r_peak"
+awk -v t="$tavrin_wall" -v r="$r_wall" -v tc="$tavrin_cpu" -v rc="$r_cpu" \
+  'BEGIN { printf "  R / TAVRIN: %.1f times the wall time (%.1f times the CPU time)\n", r / t, rc / tc }'
+echo "  (medians of 11 runs of tavrin SESSION.CMD and 3 of Rscript, each under /usr/bin/time -v)"
 echo
 
 # ---------------------------------------------------------------- start-up
 printf 'QUIT\n' >"$work/QUIT.TXT"
 for _ in $(seq 31); do
-  wall_ms "$work/QUIT.TXT" "$build/tavrin"
+  run_ms "$work/QUIT.TXT" "$build/tavrin"
 done >"$work/startup"
-echo "Start-up, tavrin reading only QUIT: median $(median <"$work/startup") ms of 31 runs"
+echo "Start-up, tavrin reading only QUIT: median $(cut -d' ' -f1 "$work/startup" | median) ms" \
+  "of 31 runs (CPU $(cut -d' ' -f2 "$work/startup" | median) ms)"
 echo "Load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
