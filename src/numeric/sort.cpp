@@ -2,6 +2,8 @@
 // h = 3h + 1 (Knuth, The Art of Computer Programming, vol. 3, 5.2.1).
 #include "numeric/sort.h"
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace tavrin {
@@ -52,7 +54,18 @@ void sort_pairs_descending(double* key, double* companion, int n) {
 }
 
 void sort_by_key(double* key, int n) {
-    shell_sort<Order::ascending>(key, n);
+    // Without companions, equal keys are indistinguishable unless they are
+    // zeros of both signs; without those (and NaN, which orders nothing), any
+    // sort gives exactly the Shell sort's result, and introsort gives it in a
+    // fraction of the time.
+    const bool plain = std::none_of(key, key + std::max(n, 0), [](double v) {
+        return std::isnan(v) || (v == 0.0 && std::signbit(v));
+    });
+    if (plain) {
+        std::sort(key, key + std::max(n, 0));
+    } else {
+        shell_sort<Order::ascending>(key, n);
+    }
 }
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,15 @@ TEST(SortTest, DescendingSortGivesTheListedOrders) {
         EXPECT_EQ(key, c.sorted_keys);
         EXPECT_EQ(companion, letters(c.sorted_companions));
     }
+}
+
+// Zeros of both signs compare equal, so the Shell sort's tie order shows in
+// their signs even without companions (gap 4 moves the -1 first).
+TEST(SortTest, SignedZerosKeepTheShellSortOrder) {
+    std::vector<double> key = {0.0, -0.0, 0.0, -0.0, -1.0};
+    sort_by_key(key.data(), 5);
+    const bool negative[] = {true, true, false, true, false};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(std::signbit(key[i]), negative[i]) << i;
 }
 
 // Larger arrays with many ties: a work area's worth, and one beyond the last gap

@@ -4,6 +4,11 @@ namespace tavrin {
 
 std::string CarriageControl::render(const Composition& lines) {
     std::string out;
+    render(lines, out);
+    return out;
+}
+
+void CarriageControl::render(const Composition& lines, std::string& out) {
     for (const std::string& line : lines.lines) {
         if (open_) {
             // The previous layout left its line open: append, control
@@ -36,7 +41,6 @@ std::string CarriageControl::render(const Composition& lines) {
         state_ = State::written;
     }
     open_ = lines.open;
-    return out;
 }
 
 void CarriageControl::note_read() {

@@ -13,6 +13,8 @@ class CarriageControl {
 public:
     // The device text for the lines of one layout.
     std::string render(const Composition& lines);
+    // The same appended to `out`.
+    void render(const Composition& lines, std::string& out);
     // A line of input was read: the cursor stands at the start of a new line.
     void note_read();
     // Text that ends the last line, for the end of the session.

@@ -1,6 +1,8 @@
 #include "output/layout.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -203,136 +205,194 @@ Layout::Layout(std::string_view text) : elements_(Parser(text).parse()) {
 namespace {
 
 // A real as 16 significant decimal digits: value = 0.d1d2... x 10^exponent.
+// The digits live in the object: editing a field allocates nothing.
 struct Decimal {
     bool negative = false;
     bool zero = true;
-    std::string digits = "0";
+    char digits[20] = {'0'};
+    int count = 1;  // digits in use
     int exponent = 0;
+
+    char digit(int i) const { return i >= 0 && i < count ? digits[i] : '0'; }
+    bool all_zero() const {
+        for (int i = 0; i < count; ++i) {
+            if (digits[i] != '0') return false;
+        }
+        return true;
+    }
 };
 
 Decimal to_decimal(double value) {
+    // The text of printf's %.15e, correctly rounded alike.
     Decimal d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15e", value);
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 15).ptr;
     const char* p = buf;
     bool negative = false;
     if (*p == '-') {
         negative = true;
         ++p;
     }
-    std::string digits;
-    for (; *p != 'e' && *p != '\0'; ++p) {
-        if (*p != '.') digits += *p;
+    int count = 0;
+    char digits[20];
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.') digits[count++] = *p;
     }
-    int exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    if (digits == "0") return d;
+    int exponent = 0;
+    if (p < end) {
+        ++p;  // the 'e'
+        bool minus = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+        if (minus) exponent = -exponent;
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;
+    if (count == 1 && digits[0] == '0') return d;
     d.negative = negative;
     d.zero = false;
-    d.digits = digits;
+    std::copy(digits, digits + count, d.digits);
+    d.count = count;
     d.exponent = exponent + 1;
     return d;
 }
 
-// Rounds the digit string to n digits, half away from zero. True when the
-// carry created a new leading digit (999 -> 1000).
-bool round_digits(std::string& digits, int n) {
+// Rounds the digits to n, half away from zero. True when the carry created a
+// new leading digit (999 -> 1000).
+bool round_digits(Decimal& d, int n) {
     if (n < 0) n = 0;
-    if (static_cast<int>(digits.size()) <= n) return false;
-    bool up = digits[static_cast<std::size_t>(n)] >= '5';
-    digits.resize(static_cast<std::size_t>(n));
+    if (d.count <= n) return false;
+    bool up = d.digits[n] >= '5';
+    d.count = n;
     if (!up) return false;
     for (int i = n - 1; i >= 0; --i) {
-        auto k = static_cast<std::size_t>(i);
-        if (digits[k] != '9') {
-            ++digits[k];
+        if (d.digits[i] != '9') {
+            ++d.digits[i];
             return false;
         }
-        digits[k] = '0';
+        d.digits[i] = '0';
     }
-    digits.insert(digits.begin(), '1');
+    std::copy_backward(d.digits, d.digits + n, d.digits + n + 1);
+    d.digits[0] = '1';
+    d.count = n + 1;
     return true;
 }
 
-// The fixed-point text of 0.digits x 10^int_digits with `decimals` places.
-std::string fixed_text(bool negative, const std::string& digits, int int_digits, int decimals) {
-    auto digit = [&](int i) {
-        return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)]
-                                                             : '0';
-    };
-    bool all_zero = digits.find_first_not_of('0') == std::string::npos;
-    std::string s;
-    if (negative && !all_zero) s += '-';
-    if (int_digits > 0) {
-        for (int i = 0; i < int_digits; ++i) s += digit(i);
-    } else if (int_digits == 0 && decimals == 0) {
-        s += '0';
-    }
-    s += '.';
-    if (int_digits < 0) {
-        s.append(static_cast<std::size_t>(-int_digits), '0');
-        for (int i = 0; i < decimals + int_digits; ++i) s += digit(i);
-    } else {
-        for (int i = int_digits; i < int_digits + decimals; ++i) s += digit(i);
-    }
-    return s;
-}
-
-std::string fit(const std::string& text, int width) {
+// Appends `length` characters right-aligned in `width`, or `width` asterisks
+// when they do not fit; `write` appends the characters themselves.
+template <typename Write>
+void append_fitted(std::string& out, std::size_t length, int width, Write write) {
     if (width < 0) width = 0;
     auto w = static_cast<std::size_t>(width);
-    if (text.size() > w) return std::string(w, '*');
-    return std::string(w - text.size(), ' ') + text;
+    if (length > w) {
+        out.append(w, '*');
+        return;
+    }
+    out.append(w - length, ' ');
+    write();
+}
+
+// The fixed-point text of 0.digits x 10^int_digits with `decimals` places,
+// followed by `trailing` blanks, fitted to `width`.
+void append_fixed_text(std::string& out, const Decimal& d, bool negative, int int_digits,
+                       int decimals, int trailing, int width) {
+    const bool sign = negative && !d.all_zero();
+    const bool lone_zero = int_digits == 0 && decimals == 0;
+    const int whole = int_digits > 0 ? int_digits : lone_zero ? 1 : 0;
+    const int fraction =
+        int_digits < 0 ? -int_digits + std::max(decimals + int_digits, 0) : decimals;
+    const auto length = static_cast<std::size_t>((sign ? 1 : 0) + whole + 1 + fraction + trailing);
+    append_fitted(out, length, width, [&] {
+        if (sign) out += '-';
+        if (int_digits > 0) {
+            for (int i = 0; i < int_digits; ++i) out += d.digit(i);
+        } else if (lone_zero) {
+            out += '0';
+        }
+        out += '.';
+        if (int_digits < 0) {
+            out.append(static_cast<std::size_t>(-int_digits), '0');
+            for (int i = 0; i < decimals + int_digits; ++i) out += d.digit(i);
+        } else {
+            for (int i = int_digits; i < int_digits + decimals; ++i) out += d.digit(i);
+        }
+        out.append(static_cast<std::size_t>(trailing), ' ');
+    });
+}
+
+void append_integer(std::string& out, long long value, int width) {
+    char buf[24];
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    const auto length = static_cast<std::size_t>(end - buf);
+    append_fitted(out, length, width, [&] { out.append(buf, length); });
+}
+
+void append_fixed(std::string& out, double value, int width, int decimals) {
+    if (!std::isfinite(value)) {
+        out.append(static_cast<std::size_t>(std::max(width, 0)), '*');
+        return;
+    }
+    Decimal x = to_decimal(value);
+    int int_digits = x.zero ? 0 : x.exponent;
+    int keep = int_digits + decimals;
+    if (keep < 0) {
+        int_digits = -decimals;
+        x.count = 0;
+    } else if (round_digits(x, keep)) {
+        ++int_digits;
+    }
+    append_fixed_text(out, x, x.negative, int_digits, decimals, 0, width);
+}
+
+void append_general(std::string& out, double value, int width, int significant) {
+    if (!std::isfinite(value)) {
+        out.append(static_cast<std::size_t>(std::max(width, 0)), '*');
+        return;
+    }
+    Decimal x = to_decimal(value);
+    int exponent = x.zero ? 0 : x.exponent;
+    if (exponent >= 0 && exponent <= significant) {
+        int int_digits = exponent;
+        if (!x.zero && round_digits(x, significant)) ++int_digits;
+        int decimals = significant - int_digits;
+        if (decimals < 0) decimals = 0;
+        append_fixed_text(out, x, x.negative, int_digits, decimals, 4, width);
+        return;
+    }
+    if (round_digits(x, significant)) ++exponent;
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    const char sign = exponent < 0 ? '-' : '+';
+    const std::size_t length = (x.negative ? 2 : 1) + static_cast<std::size_t>(significant) + 4;
+    append_fitted(out, length, width, [&] {
+        out += x.negative ? "-." : ".";
+        for (int i = 0; i < significant; ++i) out += x.digit(i);
+        // Three digits of exponent take the place of the E.
+        if (magnitude <= 99) out += 'E';
+        out += sign;
+        if (magnitude > 99) out += static_cast<char>('0' + magnitude / 100 % 10);
+        out += static_cast<char>('0' + magnitude / 10 % 10);
+        out += static_cast<char>('0' + magnitude % 10);
+    });
 }
 
 }  // namespace
 
 std::string edit_integer(long long value, int width) {
-    std::string s = std::to_string(value);
-    return fit(s, width);
+    std::string s;
+    append_integer(s, value, width);
+    return s;
 }
 
 std::string edit_fixed(double value, int width, int decimals) {
-    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
-    Decimal x = to_decimal(value);
-    int int_digits = x.zero ? 0 : x.exponent;
-    int keep = int_digits + decimals;
-    std::string digits = x.digits;
-    if (keep < 0) {
-        int_digits = -decimals;
-        digits.clear();
-    } else if (round_digits(digits, keep)) {
-        ++int_digits;
-    }
-    return fit(fixed_text(x.negative, digits, int_digits, decimals), width);
+    std::string s;
+    append_fixed(s, value, width, decimals);
+    return s;
 }
 
 std::string edit_general(double value, int width, int significant) {
-    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
-    Decimal x = to_decimal(value);
-    std::string digits = x.digits;
-    int exponent = x.zero ? 0 : x.exponent;
-    if (exponent >= 0 && exponent <= significant) {
-        int int_digits = exponent;
-        if (!x.zero && round_digits(digits, significant)) ++int_digits;
-        int decimals = significant - int_digits;
-        if (decimals < 0) decimals = 0;
-        return fit(fixed_text(x.negative, digits, int_digits, decimals) + "    ", width);
-    }
-    if (round_digits(digits, significant)) ++exponent;
-    digits.resize(static_cast<std::size_t>(significant), '0');
-    std::string s = x.negative ? "-." : ".";
-    s += digits;
-    int magnitude = exponent < 0 ? -exponent : exponent;
-    char sign = exponent < 0 ? '-' : '+';
-    char buf[16];
-    if (magnitude > 99) {
-        std::snprintf(buf, sizeof buf, "%c%03d", sign, magnitude);
-    } else {
-        std::snprintf(buf, sizeof buf, "E%c%02d", sign, magnitude);
-    }
-    s += buf;
-    return fit(s, width);
+    std::string s;
+    append_general(s, value, width, significant);
+    return s;
 }
 
 std::size_t text_length(std::string_view text) {
@@ -353,21 +413,44 @@ std::string_view text_prefix(std::string_view text, std::size_t characters) {
     return text;
 }
 
-std::string edit_text(std::string_view text, int width) {
-    if (width <= 0) return std::string(text);
+namespace {
+
+void append_text(std::string& out, std::string_view text, int width) {
+    if (width <= 0) {
+        out += text;
+        return;
+    }
     auto w = static_cast<std::size_t>(width);
     std::size_t length = text_length(text);
-    if (w >= length) return std::string(w - length, ' ') + std::string(text);
-    return std::string(text_prefix(text, w));
+    if (w >= length) {
+        out.append(w - length, ' ');
+        out += text;
+    } else {
+        out += text_prefix(text, w);
+    }
+}
+
+}  // namespace
+
+std::string edit_text(std::string_view text, int width) {
+    std::string s;
+    append_text(s, text, width);
+    return s;
 }
 
 // ---------------------------------------------------------------- composing
 
 namespace {
 
+// Walks the elements over the items into the lines of `out`, whose strings
+// are reused: a line composed again allocates nothing once it has been as
+// long before.
 class Walker {
 public:
-    explicit Walker(const Items& items) : items_(items) {}
+    Walker(const Items& items, Composition& out) : items_(items), out_(out) {
+        out_.open = false;
+        start_line();
+    }
 
     bool stopped() const { return stopped_; }
     bool items_left() const { return next_ < items_.size(); }
@@ -377,57 +460,95 @@ public:
     }
 
     void end_line() {
-        out_.lines.push_back(line_);
-        line_.clear();
+        ++used_;
+        start_line();
         column_ = 1;
     }
 
-    Composition finish() {
-        if (last_backslash_) {
-            out_.lines.push_back(line_);
-            out_.open = true;
-        } else {
-            end_line();
-        }
-        return std::move(out_);
+    void finish() {
+        // The last line is kept, complete or left open by a final "\".
+        out_.open = last_backslash_;
+        out_.lines.resize(used_ + 1);
     }
 
 private:
-    void put(std::string_view text) {
-        for (char c : text) {
-            auto index = static_cast<std::size_t>(column_ - 1);
-            if (line_.size() < index) line_.append(index - line_.size(), ' ');
-            if (index < line_.size()) {
-                line_[index] = c;
-            } else {
-                line_.push_back(c);
-            }
-            ++column_;
+    void start_line() {
+        if (used_ == out_.lines.size()) out_.lines.emplace_back();
+        out_.lines[used_].clear();
+    }
+    std::string& line() { return out_.lines[used_]; }
+
+    // Moves to the current column: blanks up to it when it lies beyond the
+    // line's end. True when the line ends there, so that text is appended.
+    bool at_end() {
+        std::string& l = line();
+        auto index = static_cast<std::size_t>(column_ - 1);
+        if (l.size() <= index) {
+            l.append(index - l.size(), ' ');
+            return true;
         }
+        return false;
     }
 
-    std::string edit(const Element& e, const Item& item) {
+    // Text over whatever the line holds from the current column on.
+    void put(std::string_view text) {
+        std::string& l = line();
+        if (!at_end()) {
+            const auto index = static_cast<std::size_t>(column_ - 1);
+            const std::size_t over = std::min(text.size(), l.size() - index);
+            l.replace(index, over, text.substr(0, over));
+            l.append(text.substr(over));
+        } else {
+            l.append(text);
+        }
+        column_ += static_cast<int>(text.size());
+    }
+
+    void edit(const Element& e, const Item& item, std::string& out) {
 #ifdef TAVRIN_CHECK_REPORTS
         check_report_item(item);
 #endif
         switch (e.kind) {
             case Kind::integer:
-                return edit_integer(item.kind() == Item::Kind::integer
-                                        ? item.integer()
-                                        : static_cast<long long>(item.real()),
-                                    e.width);
+                append_integer(out,
+                               item.kind() == Item::Kind::integer
+                                   ? item.integer()
+                                   : static_cast<long long>(item.real()),
+                               e.width);
+                return;
             case Kind::fixed:
             case Kind::general: {
                 double v = item.kind() == Item::Kind::integer ? static_cast<double>(item.integer())
                                                               : item.real();
-                return e.kind == Kind::fixed ? edit_fixed(v, e.width, e.digits)
-                                             : edit_general(v, e.width, e.digits);
+                if (e.kind == Kind::fixed) {
+                    append_fixed(out, v, e.width, e.digits);
+                } else {
+                    append_general(out, v, e.width, e.digits);
+                }
+                return;
             }
             default:
                 if (item.kind() != Item::Kind::text) {
-                    return std::string(static_cast<std::size_t>(e.width), '*');
+                    out.append(static_cast<std::size_t>(e.width), '*');
+                } else {
+                    append_text(out, item.text(), e.width);
                 }
-                return edit_text(item.text(), e.width);
+                return;
+        }
+    }
+
+    // A field goes straight onto the end of the line; one that overwrites
+    // (after a tab back) goes through a field of its own.
+    void put_field(const Element& e, const Item& item) {
+        std::string& l = line();
+        if (at_end()) {
+            const std::size_t before = l.size();
+            edit(e, item, l);
+            column_ += static_cast<int>(l.size() - before);
+        } else {
+            std::string field;
+            edit(e, item, field);
+            put(field);
         }
     }
 
@@ -457,7 +578,7 @@ private:
                         stopped_ = true;
                         return;
                     }
-                    put(edit(e, items_[next_++]));
+                    put_field(e, items_[next_++]);
                     last_backslash_ = false;
                 }
                 return;
@@ -467,8 +588,8 @@ private:
 
     const Items& items_;
     std::size_t next_ = 0;
-    Composition out_;
-    std::string line_;
+    Composition& out_;
+    std::size_t used_ = 0;  // lines completed
     int column_ = 1;
     bool stopped_ = false;
     bool last_backslash_ = false;
@@ -476,14 +597,20 @@ private:
 
 }  // namespace
 
-Composition Layout::compose(const Items& items) const {
-    Walker w(items);
+void Layout::compose(const Items& items, Composition& out) const {
+    Walker w(items, out);
     w.walk(elements_, 0);
     while (!w.stopped() && w.items_left() && has_data_) {
         w.end_line();
         w.walk(elements_, reversion_);
     }
-    return w.finish();
+    w.finish();
+}
+
+Composition Layout::compose(const Items& items) const {
+    Composition c;
+    compose(items, c);
+    return c;
 }
 
 // ---------------------------------------------------------------- reading

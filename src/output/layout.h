@@ -64,6 +64,9 @@ public:
 
     Composition compose(const Items& items) const;
     Composition compose() const { return compose(Items{}); }
+    // The same into `out`, whose line strings are reused (no allocation once
+    // they have held lines as long).
+    void compose(const Items& items, Composition& out) const;
 
     struct Element {
         enum class Kind {

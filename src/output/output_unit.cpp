@@ -7,8 +7,9 @@
 namespace tavrin {
 
 void OutputUnit::write(const Composition& lines) {
+    std::string& text = device_text_;
+    text.clear();
     if (file_) {
-        std::string text;
         for (std::size_t i = 0; i < lines.lines.size(); ++i) {
             text += lines.lines[i];
             if (!(lines.open && i + 1 == lines.lines.size())) text += "\r\n";
@@ -21,7 +22,8 @@ void OutputUnit::write(const Composition& lines) {
             fail(failed);
         }
     } else if (printer_) {
-        if (!printer_->write(printer_control_.render(lines)) || !printer_->flush()) {
+        printer_control_.render(lines, text);
+        if (!printer_->write(text) || !printer_->flush()) {
             static const Layout failed(
                 "(' The printer could not be written and has been closed.')");
             fail(failed);
@@ -33,6 +35,12 @@ void OutputUnit::fail(const Layout& message) {
     file_.reset();
     printer_.reset();
     if (failures_ != nullptr) failures_->write(message);
+}
+
+void OutputUnit::write(const Layout& layout, const Items& items) {
+    if (is_screen()) return;
+    layout.compose(items, composed_);
+    write(composed_);
 }
 
 void OutputUnit::use_file(std::unique_ptr<ByteFile> file) {

@@ -24,7 +24,7 @@ public:
     // printer (with carriage control). Nothing happens when the output unit
     // is the screen unit.
     void write(const Composition& lines);
-    void write(const Layout& layout, const Items& items = {}) { write(layout.compose(items)); }
+    void write(const Layout& layout, const Items& items = {});
 
     void use_file(std::unique_ptr<ByteFile> file);
     void use_printer(std::unique_ptr<TextSink> printer);
@@ -42,6 +42,9 @@ private:
     std::unique_ptr<TextSink> printer_;
     CarriageControl printer_control_;
     Screen* failures_ = nullptr;
+    // Reused from line to line, so that writing a line allocates nothing.
+    Composition composed_;
+    std::string device_text_;
 };
 
 // The OUTPUT command: `argument` as the command reader returned it ("*" when

@@ -3,37 +3,56 @@
 namespace tavrin {
 
 void ReportWriter::compose(const Layout& layout, const Items& items) {
-    Composition c = layout.compose(items);
-    buffer_.assign(c.lines.empty() ? std::string_view() : text_prefix(c.lines.front(), width));
+    layout.compose(items, composed_);
+    buffer_.assign(composed_.lines.empty() ? std::string_view()
+                                           : text_prefix(composed_.lines.front(), width));
     buffer_.append(width - text_length(buffer_), ' ');
 }
 
-void ReportWriter::emit(int before, int after) {
-    static const Layout empty_line("(' ')");
-    static const Layout whole_line("(A80)");
-    static const Layout trimmed_line("(A)");
-    Composition empty = empty_line.compose();
-    auto repeat = [](Composition one, int times) {
-        Composition all;
-        for (int i = 0; i < times; ++i) all.lines.push_back(one.lines.front());
-        return all;
-    };
-    if (before != -1) {
-        screen_.write(repeat(empty, before));
-        screen_.write(whole_line, {buffer_});
+// Each device receives exactly what composing (' ') `count` times gives.
+void ReportWriter::empty_lines(int count, bool to_screen) {
+    empty_.open = false;
+    empty_.lines.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (std::string& l : empty_.lines) l.assign(1, ' ');
+    if (to_screen) {
+        screen_.write(empty_);
+    } else {
+        unit_.write(empty_);
     }
-    screen_.write(repeat(empty, after));
+}
+
+// The whole 80 columns to the screen, as (A80) gives them; to the report file
+// or printer without trailing blanks, as (A) gives them, and an empty line as
+// (' ').
+void ReportWriter::send_buffer(bool to_screen) {
+    line_.open = false;
+    line_.lines.resize(1);
+    if (to_screen) {
+        line_.lines[0].assign(buffer_);
+        screen_.write(line_);
+        return;
+    }
+    std::size_t end = buffer_.find_last_not_of(' ');
+    if (end == std::string::npos) {
+        line_.lines[0].assign(1, ' ');
+    } else {
+        line_.lines[0].assign(buffer_, 0, end + 1);
+    }
+    unit_.write(line_);
+}
+
+void ReportWriter::emit(int before, int after) {
+    if (before != -1) {
+        empty_lines(before, true);
+        send_buffer(true);
+    }
+    empty_lines(after, true);
     if (!unit_.is_screen()) {
         if (before != -1) {
-            unit_.write(repeat(empty, before));
-            std::size_t end = buffer_.find_last_not_of(' ');
-            if (end == std::string::npos) {
-                unit_.write(empty);
-            } else {
-                unit_.write(trimmed_line, {buffer_.substr(0, end + 1)});
-            }
+            empty_lines(before, false);
+            send_buffer(false);
         }
-        unit_.write(repeat(empty, after));
+        empty_lines(after, false);
     }
 }
 

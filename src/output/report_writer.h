@@ -36,7 +36,16 @@ public:
 private:
     Screen& screen_;
     OutputUnit& unit_;
+    // Sends `count` empty lines (none: the device still takes an empty
+    // write, which closes a line left open for input).
+    void empty_lines(int count, bool to_screen);
+    void send_buffer(bool to_screen);
+
     std::string buffer_ = std::string(width, ' ');
+    // Reused from line to line, so that a report line allocates nothing.
+    Composition composed_;
+    Composition empty_;
+    Composition line_;
 };
 
 }  // namespace tavrin

@@ -3,7 +3,14 @@
 namespace tavrin {
 
 void Screen::write(const Composition& lines) {
-    console_.write(control_.render(lines));
+    device_text_.clear();
+    control_.render(lines, device_text_);
+    console_.write(device_text_);
+}
+
+void Screen::write(const Layout& layout, const Items& items) {
+    layout.compose(items, composed_);
+    write(composed_);
 }
 
 bool Screen::read_line(std::string& line, bool command) {

@@ -15,7 +15,7 @@ public:
     explicit Screen(Console& console) : console_(console) {}
 
     void write(const Composition& lines);
-    void write(const Layout& layout, const Items& items = {}) { write(layout.compose(items)); }
+    void write(const Layout& layout, const Items& items = {});
 
     // Reads one line from the keyboard (standard input). When no one types
     // at a terminal the line is written after the prompt, so that a piped
@@ -37,6 +37,9 @@ private:
     Console& console_;
     CarriageControl control_;
     bool last_read_interrupted_ = false;
+    // Reused from line to line, so that writing a line allocates nothing.
+    Composition composed_;
+    std::string device_text_;
 };
 
 }  // namespace tavrin

@@ -27,6 +27,14 @@ public:
     PosixByteFile& operator=(const PosixByteFile&) = delete;
 
     std::size_t read(void* data, std::size_t size) override {
+        // System files are read a framing byte at a time between blocks:
+        // one thread, so such a byte need not take the stream's lock.
+        if (size == 1) {
+            const int c = getc_unlocked(file_);
+            if (c == EOF) return 0;
+            *static_cast<unsigned char*>(data) = static_cast<unsigned char>(c);
+            return 1;
+        }
         return std::fread(data, 1, size, file_);
     }
     bool write(const void* data, std::size_t size) override {

@@ -32,34 +32,35 @@ void pool_tied_x(const double* x, const double* y, const double* weights, int n,
 void pool_adjacent_violators(const double* yv, double* weights, int n, double* fitted,
                              double* block_ends) {
     if (n < 1) return;
-    // Block k (1-based) keeps its weighted sum in fitted, its total weight in
-    // weights and the index of its last case in block_ends.
-    auto s = [fitted](int k) -> double& { return fitted[k - 1]; };
-    auto t = [weights](int k) -> double& { return weights[k - 1]; };
-    auto e = [block_ends](int k) -> double& { return block_ends[k - 1]; };
-    auto mean = [&](int k) { return s(k) / t(k); };
+    // Blocks are runs of cases [b, l] (1-based) named by their first case b:
+    // the weighted sum in fitted at b, the total weight in weights at b, and
+    // both ends in block_ends (l at b, b at l). The next block starts after l
+    // and the previous one is found from the end before b, so a merge moves
+    // nothing and the walk stays linear.
+    auto s = [fitted](int b) -> double& { return fitted[b - 1]; };
+    auto t = [weights](int b) -> double& { return weights[b - 1]; };
+    auto e = [block_ends](int i) -> double& { return block_ends[i - 1]; };
+    auto next = [&](int b) { return static_cast<int>(e(b)) + 1; };  // n + 1 after the last
+    auto previous = [&](int b) { return static_cast<int>(e(b - 1)); };
+    auto mean = [&](int b) { return s(b) / t(b); };
 
     for (int i = 1; i <= n; ++i) {
         s(i) = yv[i - 1] * t(i);
         e(i) = i;
     }
-    int m = n;
 
-    // Block `into` absorbs the block after it; the later blocks move down.
+    // Block `into` absorbs the block after it.
     auto absorb_next = [&](int into) {
-        s(into) += s(into + 1);
-        t(into) += t(into + 1);
-        e(into) = e(into + 1);
-        for (int k = into + 1; k < m; ++k) {
-            s(k) = s(k + 1);
-            t(k) = t(k + 1);
-            e(k) = e(k + 1);
-        }
-        --m;
+        const int b = next(into);
+        const int last = static_cast<int>(e(b));
+        s(into) += s(b);
+        t(into) += t(b);
+        e(into) = last;
+        e(last) = into;
     };
 
-    // The steps of the algorithm; every merge lowers m and every advance
-    // raises j, so the walk ends.
+    // The steps of the algorithm; every merge removes a block and every
+    // advance moves j to a later one, so the walk ends.
     enum class Step {
         forward_check,
         backward_check,
@@ -74,34 +75,35 @@ void pool_adjacent_violators(const double* yv, double* weights, int n, double* f
     while (step != Step::done) {
         switch (step) {
             case Step::forward_check:
-                step = j < m && mean(j + 1) < mean(j) ? Step::merge_forward : Step::backward_check;
+                step = next(j) <= n && mean(next(j)) < mean(j) ? Step::merge_forward
+                                                               : Step::backward_check;
                 break;
             case Step::backward_check:
-                step = j > 1 && mean(j - 1) > mean(j) ? Step::merge_backward : Step::advance;
+                step = j > 1 && mean(previous(j)) > mean(j) ? Step::merge_backward : Step::advance;
                 break;
             case Step::advance:
-                if (j == m) {
+                if (next(j) > n) {
                     step = Step::done;
                 } else {
-                    ++j;
+                    j = next(j);
                     step = Step::advance_checked;
                 }
                 break;
             case Step::advance_checked:
-                if (j == m) {
+                if (next(j) > n) {
                     step = Step::done;
                 } else {
-                    step = mean(j + 1) < mean(j) ? Step::merge_forward : Step::advance;
+                    step = mean(next(j)) < mean(j) ? Step::merge_forward : Step::advance;
                 }
                 break;
             case Step::merge_forward:
                 absorb_next(j);
-                step =
-                    j > 1 && mean(j - 1) > mean(j) ? Step::merge_backward : Step::advance_checked;
+                step = j > 1 && mean(previous(j)) > mean(j) ? Step::merge_backward
+                                                            : Step::advance_checked;
                 break;
             case Step::merge_backward:
-                absorb_next(j - 1);
-                --j;
+                j = previous(j);
+                absorb_next(j);
                 step = Step::forward_check;
                 break;
             case Step::done:
@@ -109,13 +111,13 @@ void pool_adjacent_violators(const double* yv, double* weights, int n, double* f
         }
     }
 
-    // From the last block down, so that no block's sum is overwritten
-    // before it is used: the cases of block k all lie at or after k.
-    for (int k = m; k >= 1; --k) {
-        const double value = mean(k);
-        const int first = k == 1 ? 1 : static_cast<int>(e(k - 1)) + 1;
-        const int last = static_cast<int>(e(k));
-        for (int i = first; i <= last; ++i) fitted[i - 1] = value;
+    // Each block's sum sits at its own first case: its mean is taken before
+    // its cases are filled.
+    for (int b = 1; b <= n;) {
+        const double value = mean(b);
+        const int last = static_cast<int>(e(b));
+        for (int i = b; i <= last; ++i) fitted[i - 1] = value;
+        b = last + 1;
     }
 }
 

@@ -53,13 +53,14 @@ TEST(PoolAdjacentViolators, WorkedCases) {
 }
 
 // y = 3, 1, 2 with weights 1, 1, 2: the first two pool to 2 with weight 2,
-// which is not above the third (2): the blocks stay apart.
+// which is not above the third (2): the blocks stay apart. A block keeps its
+// total weight and its last case at its first case.
 TEST(PoolAdjacentViolators, EqualMeansStaySeparateBlocks) {
     Fit f = pav({3, 1, 2}, {1, 1, 2});
     EXPECT_EQ(f.weights[0], 2);
-    EXPECT_EQ(f.weights[1], 2);
     EXPECT_EQ(f.ends[0], 2);
-    EXPECT_EQ(f.ends[1], 3);
+    EXPECT_EQ(f.weights[2], 2);
+    EXPECT_EQ(f.ends[2], 3);
 }
 
 // An independent fit: a stack of blocks, each new case merged with the top

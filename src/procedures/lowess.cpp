@@ -52,20 +52,32 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     const int nrt = j - 1;
     if (!(a > 0.0)) return false;
 
-    for (j = nleft; j <= nrt; ++j) w(j) /= a;
+    // The passes over the window are joined where one's result is not needed
+    // before the next begins; every sum still adds its terms in case order.
+    const double total = a;
+    double fit = 0.0;
     if (h > 0.0) {
         a = 0.0;
-        for (j = nleft; j <= nrt; ++j) a += w(j) * x(j);
+        for (j = nleft; j <= nrt; ++j) {
+            w(j) /= total;
+            a += w(j) * x(j);
+        }
         double b = xs - a;
         double c = 0.0;
         for (j = nleft; j <= nrt; ++j) c += w(j) * (x(j) - a) * (x(j) - a);
         // Too little spread in x for a slope: the fit stays a weighted mean.
         if (std::sqrt(c) > 0.001 * range) {
             b /= c;
-            for (j = nleft; j <= nrt; ++j) w(j) *= b * (x(j) - a) + 1.0;
+            for (j = nleft; j <= nrt; ++j) {
+                w(j) *= b * (x(j) - a) + 1.0;
+                fit += w(j) * y(j);
+            }
+            ys = fit;
+            return true;
         }
+    } else {
+        for (j = nleft; j <= nrt; ++j) w(j) /= total;
     }
-    double fit = 0.0;
     for (j = nleft; j <= nrt; ++j) fit += w(j) * y(j);
     ys = fit;
     return true;

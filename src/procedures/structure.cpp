@@ -107,9 +107,15 @@ bool print_framed_plot(ReportWriter& report, double* h, double* v, int n) {
         report.screen().write(degenerate);
         return false;
     }
-    sort_pairs_descending(v, h, n);
-    const double vmax = v[0];
-    const double vmin = v[n - 1];
+    // A cell shows "+" for one point and "*" for more, whatever order the
+    // points come in: finite values need no sort. Values that order
+    // themselves (NaN) take the walk down the pairs sorted by v that
+    // defines the plot.
+    const bool finite = std::all_of(h, h + n, [](double x) { return std::isfinite(x); }) &&
+                        std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
+    if (!finite) sort_pairs_descending(v, h, n);
+    const double vmax = finite ? *std::max_element(v, v + n) : v[0];
+    const double vmin = finite ? *std::min_element(v, v + n) : v[n - 1];
     double hmin = h[0];
     double hmax = h[0];
     for (int i = 1; i < n; ++i) {
@@ -126,34 +132,51 @@ bool print_framed_plot(ReportWriter& report, double* h, double* v, int n) {
         append_chars(items, std::string(columns, '-'));
         report.line(line, items);
     };
-    auto print_row = [&](const std::string& cells) {
+    auto print_row = [&](std::string_view cells) {
         Items items{'|'};
         append_chars(items, cells);
         items.emplace_back('|');
         report.line(line, items);
     };
+    auto mark = [](char& cell) { cell = cell == ' ' ? '+' : '*'; };
+    auto cell_of = [&](int i, int& row, int& column) {
+        // Rows count down from the largest value.
+        row = framed_cell(-v[i], -vmax, -vmin, rows);
+        column = framed_cell(h[i], hmin, hmax, columns);
+    };
 
     report.emit(-1, 2);
     border();
+    const std::string blank_row(columns, ' ');
+    if (finite) {
+        std::string grid;
+        for (int r = 0; r < rows; ++r) grid += blank_row;
+        for (int i = 0; i < n; ++i) {
+            int row = 0, column = 0;
+            cell_of(i, row, column);
+            mark(grid[static_cast<std::size_t>((row - 1) * columns + column - 1)]);
+        }
+        for (int r = 0; r < rows; ++r) {
+            print_row(
+                std::string_view(grid).substr(static_cast<std::size_t>(r * columns), columns));
+        }
+        border();
+        return true;
+    }
     // The points come in row order, top row first; a row is printed when the
     // walk leaves it.
-    const std::string blank_row(columns, ' ');
     std::string cells = blank_row;
     int current = 1;
     for (int i = 0; i < n; ++i) {
-        // Rows count down from the largest value.
-        int row = framed_cell(-v[i], -vmax, -vmin, rows);
-        int column = framed_cell(h[i], hmin, hmax, columns);
-        char& mark = cells[static_cast<std::size_t>(column - 1)];
+        int row = 0, column = 0;
+        cell_of(i, row, column);
         if (row > current) {
             print_row(cells);
             for (int skipped = current + 1; skipped < row; ++skipped) print_row(blank_row);
             current = row;
             cells = blank_row;
-            cells[static_cast<std::size_t>(column - 1)] = '+';
-        } else {
-            mark = mark == ' ' ? '+' : '*';
         }
+        mark(cells[static_cast<std::size_t>(column - 1)]);
     }
     print_row(cells);
     border();

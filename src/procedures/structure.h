@@ -36,8 +36,8 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
                          const StructureSettings& settings, StructureMode mode);
 
 // The framed character plot of v (vertical) against h (horizontal): 19 rows
-// by 50 columns of "+" (one point) and "*" (more), no axis values. Sorts the
-// pairs by v, descending. When all h or all v are equal it writes
+// by 50 columns of "+" (one point) and "*" (more), no axis values. It may
+// sort the pairs by v, descending. When all h or all v are equal it writes
 // " Degenerate data set." to the screen only and returns false.
 bool print_framed_plot(ReportWriter& report, double* h, double* v, int n);
 

@@ -283,9 +283,6 @@ TEST(FramedPlot, CountsAndDegeneratePlots) {
     for (int i = 11; i <= 18; ++i) rows += framed_row("");
     rows += framed_row("+" + blanks(48) + "*");
     EXPECT_EQ(r.file(), line(" ") + line(" ") + framed_border + rows + framed_border);
-    // Sorted by v, descending.
-    EXPECT_EQ(v.front(), 9);
-    EXPECT_EQ(v.back(), 0);
 
     struct Case {
         std::vector<double> h, v;

@@ -166,38 +166,66 @@ bool write_transformation_plot(ReportWriter& report, const double* v, const doub
     static const Layout constant("(4X, ' The transformation is constant: no plot.')");
     static const Layout title("(5X, 'Transformed ', A12, ' vs. Original ', A12)");
     constexpr int columns = 50, rows = 19;
+    write_both(report, spacing);
+    const auto [v_low, v_high] = std::minmax_element(v, v + n);
+    const auto [t_low, t_high] = std::minmax_element(t, t + n);
+    const bool finite = std::all_of(v, v + n, [](double x) { return std::isfinite(x); }) &&
+                        std::all_of(t, t + n, [](double x) { return std::isfinite(x); });
+    // A cell shows "+" for one point and "*" for more, whatever order the
+    // points come in; only values that order themselves need the walk down
+    // the sorted copies that defines the plot.
+    auto mark = [](char& cell) { cell = cell == ' ' ? '+' : '*'; };
+    const std::string border = " " + std::string(columns, '-');
+    const std::string blank_row = "|" + std::string(columns, ' ') + "|";
+    auto write_row = [&](std::string_view text) {
+        Items items;
+        append_chars(items, text);
+        write_both(report, plot_line, items);
+    };
+    if (finite || n < 1) {
+        const bool scaled = n >= 1 && *v_high > *v_low && *t_high > *t_low;
+        if (!scaled) {
+            write_both(report, constant);
+        } else {
+            const std::size_t width = blank_row.size();
+            std::string grid;
+            for (int r = 0; r < rows; ++r) grid += blank_row;
+            for (int i = 0; i < n; ++i) {
+                int r = plot_cell(*t_high - t[i], *t_high - *t_low, rows);
+                int c = plot_cell(v[i] - *v_low, *v_high - *v_low, columns);
+                mark(grid[static_cast<std::size_t>(r - 1) * width + static_cast<std::size_t>(c)]);
+            }
+            write_row(border);
+            for (int r = 0; r < rows; ++r) {
+                write_row(
+                    std::string_view(grid).substr(static_cast<std::size_t>(r) * width, width));
+            }
+            write_row(border);
+        }
+        write_both(report, title, {name, name});
+        return scaled;
+    }
     std::copy(v, v + n, v_copy);
     std::copy(t, t + n, t_copy);
     sort_pairs_descending(t_copy, v_copy, n);
-    write_both(report, spacing);
-    double v_low = *std::min_element(v, v + n);
-    double v_high = *std::max_element(v, v + n);
-    double t_high = t_copy[0], t_low = t_copy[n - 1];
-    const bool scaled = v_high > v_low && t_high > t_low;
+    double sorted_t_high = t_copy[0], sorted_t_low = t_copy[n - 1];
+    const bool scaled = *v_high > *v_low && sorted_t_high > sorted_t_low;
     if (!scaled) {
         write_both(report, constant);
     } else {
-        auto write_row = [&](std::string_view text) {
-            Items items;
-            append_chars(items, text);
-            write_both(report, plot_line, items);
-        };
-        const std::string border = " " + std::string(columns, '-');
-        const std::string blank_row = "|" + std::string(columns, ' ') + "|";
         std::string row = blank_row;
         write_row(border);
         int current = 1;
         for (int i = 0; i < n; ++i) {
-            int r = plot_cell(t_high - t_copy[i], t_high - t_low, rows);
-            int c = plot_cell(v_copy[i] - v_low, v_high - v_low, columns);
+            int r = plot_cell(sorted_t_high - t_copy[i], sorted_t_high - sorted_t_low, rows);
+            int c = plot_cell(v_copy[i] - *v_low, *v_high - *v_low, columns);
             if (r > current) {
                 write_row(row);
                 for (int skipped = current + 1; skipped < r; ++skipped) write_row(blank_row);
                 current = r;
                 row = blank_row;
             }
-            char& cell = row[static_cast<std::size_t>(c)];
-            cell = cell == ' ' ? '+' : '*';
+            mark(row[static_cast<std::size_t>(c)]);
         }
         write_row(row);
         for (int rest = current + 1; rest <= rows; ++rest) write_row(blank_row);
@@ -207,23 +235,28 @@ bool write_transformation_plot(ReportWriter& report, const double* v, const doub
     return scaled;
 }
 
-double box_cox_ss(const double* v, const double* t, int n, double lambda) {
+double geometric_mean(const double* v, int n) {
     double log_sum = 0.0;
     for (int i = 0; i < n; ++i) log_sum += std::log(v[i]);
-    double g = std::exp(log_sum / n);
-    auto b = [&](int i) {
-        return lambda == 0.0
-                   ? g * std::log(v[i])
-                   : (std::pow(v[i], lambda) - 1.0) / (lambda * std::pow(g, lambda - 1.0));
-    };
+    return std::exp(log_sum / n);
+}
+
+double box_cox_ss(const double* v, const double* t, int n, double lambda, double g, double* b) {
+    // Each transformed value once: the power is the costly part.
+    if (lambda == 0.0) {
+        for (int i = 0; i < n; ++i) b[i] = g * std::log(v[i]);
+    } else {
+        const double scale = lambda * std::pow(g, lambda - 1.0);
+        for (int i = 0; i < n; ++i) b[i] = (std::pow(v[i], lambda) - 1.0) / scale;
+    }
     double t_mean = 0.0, b_mean = 0.0;
     for (int i = 0; i < n; ++i) {
         t_mean += t[i] / n;
-        b_mean += b(i) / n;
+        b_mean += b[i] / n;
     }
     double stt = 0.0, sbb = 0.0, stb = 0.0;
     for (int i = 0; i < n; ++i) {
-        double dt = t[i] - t_mean, db = b(i) - b_mean;
+        double dt = t[i] - t_mean, db = b[i] - b_mean;
         stt += dt * dt;
         sbb += db * db;
         stb += dt * db;
@@ -238,7 +271,7 @@ double box_cox_ss(const double* v, const double* t, int n, double lambda) {
 }
 
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
-                         const std::string& name) {
+                         const std::string& name, double* scratch) {
     static const Layout unavailable1("(18X, 'Box-Cox tansformations are not available for')");
     static const Layout unavailable2("(23X, 'variables with 0 or negative values.')");
     static const Layout title("(33X, A12)");
@@ -251,9 +284,10 @@ void write_box_cox_table(ReportWriter& report, const double* v, const double* t,
     }
     report.line(title, {name}, 1, 0);
     report.line(heading, {}, 1, 1);
+    const double g = geometric_mean(v, n);
     for (int k = -6; k <= 6; ++k) {
         double lambda = k / 2.0;
-        report.line(line, {lambda, box_cox_ss(v, t, n, lambda)});
+        report.line(line, {lambda, box_cox_ss(v, t, n, lambda, g, scratch)});
     }
 }
 
@@ -292,7 +326,7 @@ void show_transformations(ReportWriter& report, GraphicsDisplay& display,
             save_transform_plot(*settings.plot_files, transformed, original, n, name);
         }
         if (table) {
-            write_box_cox_table(report, original, transformed, n, name);
+            write_box_cox_table(report, original, transformed, n, name, scratch);
             if (on_screen && v < at.p) {
                 std::string ignored;
                 screen.read_line(ignored);

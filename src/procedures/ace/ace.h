@@ -64,10 +64,14 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
 // False when the values could not be scaled (one line stands for the plot).
 bool write_transformation_plot(ReportWriter& report, const double* v, const double* t, int n,
                                double* v_copy, double* t_copy, const std::string& name);
+// The geometric mean of v (all positive).
+double geometric_mean(const double* v, int n);
 // SS(lambda): the residual sum of squares of the normalised power
-// transformation of v (all positive) regressed on t.
-double box_cox_ss(const double* v, const double* t, int n, double lambda);
+// transformation of v (all positive, geometric mean g) regressed on t; b is
+// scratch of n values.
+double box_cox_ss(const double* v, const double* t, int n, double lambda, double g, double* b);
+// The table of SS(lambda); scratch holds n values.
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
-                         const std::string& name);
+                         const std::string& name, double* scratch);
 
 }  // namespace tavrin

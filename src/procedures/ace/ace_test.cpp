@@ -67,24 +67,26 @@ TEST(TransformationPlot, ConstantTransformGetsOneLineInsteadOfAPlot) {
 TEST(BoxCox, ResidualSumsOfSquares) {
     // V = 1, 2, 4 has geometric mean 2. With T = V - 1 the power 1 fits exactly;
     // the logarithm 2 ln V leaves (ln 2)² · 2/7.
-    std::vector<double> v{1, 2, 4}, t{0, 1, 3};
-    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, 1.0), 0.0, 1e-12);
-    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, 0.0), std::log(2.0) * std::log(2.0) * 2 / 7,
-                1e-12);
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, b(3);
+    auto box_cox_ss = [&b](const std::vector<double>& v, const double* t, double lambda) {
+        return tavrin::box_cox_ss(v.data(), t, 3, lambda, geometric_mean(v.data(), 3), b.data());
+    };
+    EXPECT_NEAR(box_cox_ss(v, t.data(), 1.0), 0.0, 1e-12);
+    EXPECT_NEAR(box_cox_ss(v, t.data(), 0.0), std::log(2.0) * std::log(2.0) * 2 / 7, 1e-12);
     // lambda = 2: B = (V² - 1) / (2 · 2) = 0, .75, 3.75, against T: by hand.
     double sbb = 0.75 * 0.75 + 0.0 + 3.75 * 3.75 - 4.5 * 4.5 / 3;
     double stb = 0.75 + 3 * 3.75 - 4.0 * 4.5 / 3;
     double stt = 10.0 - 16.0 / 3;
-    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, 2.0), sbb - stb * stb / stt, 1e-12);
+    EXPECT_NEAR(box_cox_ss(v, t.data(), 2.0), sbb - stb * stb / stt, 1e-12);
     // A constant T explains nothing.
     std::vector<double> flat{0.5, 0.5, 0.5};
-    EXPECT_NEAR(box_cox_ss(v.data(), flat.data(), 3, 1.0), 14.0 / 3, 1e-12);
+    EXPECT_NEAR(box_cox_ss(v, flat.data(), 1.0), 14.0 / 3, 1e-12);
 }
 
 TEST(BoxCox, TableLayoutAndUnavailableLines) {
-    std::vector<double> v{1, 2, 4}, t{0, 1, 3};
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, scratch(3);
     testing::MemoryReport out;
-    write_box_cox_table(out.report, v.data(), t.data(), 3, name);
+    write_box_cox_table(out.report, v.data(), t.data(), 3, name, scratch.data());
     std::string file = out.file();
     const std::string head = " \r\n" + std::string(33, ' ') + "       V\r\n \r\n" +
                              std::string(28, ' ') + "lambda       SS(lambda)\r\n \r\n" +
@@ -99,7 +101,7 @@ TEST(BoxCox, TableLayoutAndUnavailableLines) {
 
     std::vector<double> with_zero{1, 0, 4};
     testing::MemoryReport none;
-    write_box_cox_table(none.report, with_zero.data(), t.data(), 3, name);
+    write_box_cox_table(none.report, with_zero.data(), t.data(), 3, name, scratch.data());
     EXPECT_EQ(none.file(),
               " \r\n" + std::string(18, ' ') + "Box-Cox tansformations are not available for\r\n" +
                   std::string(23, ' ') + "variables with 0 or negative values.\r\n \r\n");

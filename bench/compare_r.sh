@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Every TAVRIN procedure at its case capacity timed beside R doing the same
+# analysis on the same numbers, the growth of LOWESS, 2PHASE and ACE with n,
+# the whole session of every procedure against an R script doing the same,
+# and the start-up.
+#
+#   bench/compare_r.sh [BUILD_DIR]      (default: build)
+#
+# Installs what it needs with apt-get when missing (R, the CRAN packages that
+# Debian ships, GNU time, the benchmark library), builds the Release targets
+# it needs and takes a few minutes. Not part of ./test.sh or CI. R is a
+# yardstick of speed only: its numbers are not TAVRIN's reference.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+
+# R, the CRAN packages that Debian ships and GNU time, besides the build's own.
+"$root/scripts/install-deps.sh" r-base-core r-cran-nortest r-cran-diptest r-cran-acepack time
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
+  echo "warning: $build is not a Release build; the figures mean little" >&2
+cmake --build "$build" --target tavrin tavrin-data tavrin_bench >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The median of the numbers on standard input, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# Wall and CPU (user + system) milliseconds of one run of a command, with
+# standard input from the file $1 and standard output to /dev/null.
+run_ms() {
+  local input=$1 t0 t1
+  shift
+  local TIMEFORMAT='%3U %3S'
+  t0=$EPOCHREALTIME
+  { time "$@" <"$input" >/dev/null 2>/dev/null; } 2>"$work/cpu"
+  t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" '{ printf "%.3f %.3f\n", (b - a) * 1000, ($1 + $2) * 1000 }' "$work/cpu"
+}
+# Times in seconds as microseconds or milliseconds.
+show_time() {
+  awk -v s="$1" 'BEGIN { if (s < 1e-3) printf "%8.1f us", s * 1e6; else printf "%8.2f ms", s * 1e3 }'
+}
+
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores"
+echo "Load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "R: $(Rscript -e 'cat(R.version.string)' 2>/dev/null)"
+echo
+
+# The same numbers for both: CSV files for R, system files made from them by
+# tavrin-data for TAVRIN's session; the benchmarks hold the numbers they
+# were written from.
+"$build/tavrin_bench" --write-data="$work"
+for csv in "$work"/*.csv; do
+  "$build/tavrin-data" import "$csv" "${csv%.csv}.SYS" >/dev/null
+done
+
+# ---------------------------------------------------------------- per call
+echo "Timing R's routines (a second or more each) ..." >&2
+Rscript "$root/bench/compare_r.R" per-call "$work" >"$work/r_per_call.txt"
+echo "Timing TAVRIN's benchmarks ..." >&2
+"$build/tavrin_bench" --benchmark_filter='^(at_capacity|growth|ace_estimation)/' --benchmark_repetitions=5 \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv \
+  2>/dev/null >"$work/tavrin.csv"
+# name seconds, for the medians of the repetitions
+awk -F, '$1 ~ /_median"$/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+    unit = $5; gsub(/"/, "", unit)
+    scale = unit == "ns" ? 1e-9 : unit == "us" ? 1e-6 : unit == "ms" ? 1e-3 : 1
+    print name, $3 * scale
+  }' "$work/tavrin.csv" >"$work/tavrin_per_call.txt"
+
+tavrin_time() { awk -v n="$1" '$1 == n { print $2 }' "$work/tavrin_per_call.txt"; }
+r_time() { awk -v n="$1" '$1 == n { print $2 }' "$work/r_per_call.txt"; }
+
+printf '%-34s %14s %14s %8s   %s\n' "Procedure at capacity" "TAVRIN/call" "R/call" "ratio" "R computes it with"
+while IFS='|' read -r bench name label how; do
+  t=$(tavrin_time "$bench")
+  r=$(r_time "$name")
+  printf '%-34s %14s %14s %8s   %s\n' "$label" "$(show_time "$t")" "$(show_time "$r")" \
+    "$(awk -v t="$t" -v r="$r" 'BEGIN { printf "%.2f", t / r }')" "$how"
+done <<'EOF'
+at_capacity/NORMAL|NORMAL|NORMAL, 10 variables x 763|shapiro.test + lillie.test + moments, each variable
+at_capacity/DIP|DIP|DIP, 1680|dip
+at_capacity/LOWESS|LOWESS|LOWESS, 1680, f = .5, NSTEPS 2|lowess(f = .5, iter = 2)
+at_capacity/ISOTONE|ISOTONE|ISOTONE, 1400 weighted|isoreg (unweighted: it takes no weights)
+at_capacity/2PHASE|2PHASE|2PHASE, 4200|order + vectorised sums over every split, lm
+at_capacity/STRUCTURE|STRUCTURE|STRUCTURE, 2100|lm both ways + confint, var/cov
+at_capacity/COMPARE|COMPARE|COMPARE, 2100|the same + hist + t.test
+at_capacity/PEARSON|PEARSON|PEARSON, 4 variables x 2100|cor + Fisher z
+at_capacity/PAIRED|PAIRED|PAIRED, 4200 incomplete|t.test paired + t.test + var.test
+at_capacity/REGRESS|REGRESS|REGRESS, 4200|summary(lm) + t.test + cor.test, derived
+at_capacity/JN|JN|JN, 2800|summary(lm(y ~ x * g)) + vcov + region
+at_capacity/ACE_1|ACE_1|ACE, 1 predictor x 442|ace(delrsq = .001)
+at_capacity/ACE_10|ACE_10|ACE, 10 predictors x 200|ace(delrsq = .001)
+ace_estimation/1|ACE_1|  its estimation alone|ace(delrsq = .001)
+ace_estimation/10|ACE_10|  its estimation alone|ace(delrsq = .001)
+EOF
+echo "(TAVRIN: the procedure with its whole report and plots formatted into memory;"
+echo " R: the computation only, no printing. Medians: TAVRIN of 5 repetitions of"
+echo " 0.2 s or more, R of batches over 1 s.)"
+echo
+
+echo "Growth with n (the first n cases of the capacity data set):"
+while IFS='|' read -r name order; do
+  awk -v p="growth/$name/" 'index($1, p) == 1 { n = substr($1, length(p) + 1); print n, $2 }' \
+    "$work/tavrin_per_call.txt" | sort -n | awk -v name="$name" -v order="$order" '
+      { n[NR] = $1; t[NR] = $2 }
+      END {
+        printf "  %-7s", name
+        for (i = 1; i <= NR; i++) printf "  n=%d %.0f us", n[i], t[i] * 1e6
+        printf "\n           time grows as n^%.2f from n=%d to n=%d (the algorithm: %s)\n",
+          log(t[NR] / t[1]) / log(n[NR] / n[1]), n[1], n[NR], order
+      }'
+done <<'EOF'
+LOWESS|n^2 f at most
+2PHASE|n log n
+ACE_1|n log n, then linear passes
+EOF
+echo
+
+# ---------------------------------------------------------------- session
+# Every procedure at capacity in one command file, the report to a file.
+cat >"$work/SESSION.CMD" <<'EOF'
+OUTPUT SESSION
+USE NORMAL
+NORMAL
+USE DIP
+DIP X
+USE LOWESS
+LOWESS Y X
+USE ISOTONE
+ISOTONE Y X W
+USE TWOPHASE
+2PHASE Y X
+USE METHODS
+STRUCTURE NEW OLD
+COMPARE NEW OLD
+USE PEARSON
+PEARSON V1 V2 V3 V4
+USE PAIRED
+PAIRED X Y
+USE REGRESS
+REGRESS POST PRE
+USE JN
+JN SCORE HOURS METHOD
+USE ACE1
+ACE Y X1
+USE ACE10
+ACE Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10
+QUIT
+EOF
+echo "Timing the whole sessions ..." >&2
+session() {  # runs = $1, then the command; prints the medians of wall ms, CPU ms, peak kB
+  local runs=$1
+  shift
+  : >"$work/runs"
+  : >"$work/peaks"
+  for _ in $(seq "$runs"); do
+    run_ms /dev/null /usr/bin/time -v -o "$work/time.txt" "$@" >>"$work/runs"
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" >>"$work/peaks"
+  done
+  echo "$(cut -d' ' -f1 "$work/runs" | median) $(cut -d' ' -f2 "$work/runs" | median)" \
+    "$(median <"$work/peaks")"
+}
+cd "$work"
+read -r tavrin_wall tavrin_cpu tavrin_peak < <(session 11 "$build/tavrin" SESSION.CMD)
+grep -q 'Iteration' SESSION.DAT || { echo "the TAVRIN session did not run to its end" >&2; exit 1; }
+read -r r_wall r_cpu r_peak < <(session 3 Rscript "$root/bench/compare_r.R" session "$work")
+cd - >/dev/null
+echo "Whole session, every procedure at capacity (13 analyses, report to a file):"
+printf '  %-8s %10s %10s %16s\n' "" "wall" "CPU" "peak resident"
+printf '  %-8s %7.1f ms %7.1f ms %13d kB\n' TAVRIN "$tavrin_wall" "$tavrin_cpu" "$tavrin_peak"
+printf '  %-8s %7.1f ms %7.1f ms %13d kB\n' R "$r_wall" "$r_cpu" "$r_peak"
+awk -v t="$tavrin_wall" -v r="$r_wall" -v tc="$tavrin_cpu" -v rc="$r_cpu" \
+  'BEGIN { printf "  R / TAVRIN: %.1f times the wall time (%.1f times the CPU time)\n", r / t, rc / tc }'
+echo "  (medians of 11 runs of tavrin SESSION.CMD and 3 of Rscript, each under /usr/bin/time -v)"
+echo
+
+# ---------------------------------------------------------------- start-up
+printf 'QUIT\n' >"$work/QUIT.TXT"
+for _ in $(seq 31); do
+  run_ms "$work/QUIT.TXT" "$build/tavrin"
+done >"$work/startup"
+echo "Start-up, tavrin reading only QUIT: median $(cut -d' ' -f1 "$work/startup" | median) ms" \
+  "of 31 runs (CPU $(cut -d' ' -f2 "$work/startup" | median) ms)"
+echo "Load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
