@@ -176,10 +176,15 @@ TEST(ActiveFileOnDisk, NamesAreFoundInTheFileAsItIsNow) {
 TEST(ActiveFileOnDisk, ResultsWrittenOverTheActiveFileAreReadNext) {
     SessionRun session;
     session.host.files.put("SCORES.SYS", data_file(30, 3, {"ID", "POST", "PRE"}));
-    session.host.files.put("B.CMD", "SAVE SCORES\nREGRESS POST PRE\nNORMAL DIFF\n");
+    session.host.files.put("B.CMD", "SAVE SCORES\nREGRESS POST PRE\nNORMAL DIFF\nNAMES\n");
     std::string shown = session.transcript({"USE SCORES", "SUBMIT B"});
     EXPECT_EQ(shown.find("damaged"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\n    DIFF      30      ."), std::string::npos) << shown;
+    // NAMES lists the variables of the results file, not those USE saw.
+    const std::size_t names = shown.find("contains the variables");
+    ASSERT_NE(names, std::string::npos) << shown;
+    EXPECT_NE(shown.find("     SUM    ", names), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("      ID    ", names), std::string::npos) << shown;
 }
 
 TEST(Save, NamesTheTargetAndCreatesOrReplacesNothing) {

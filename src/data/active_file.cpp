@@ -1,5 +1,7 @@
 #include "data/active_file.h"
 
+#include <utility>
+
 #include "data/string_file.h"
 #include "output/output_unit.h"
 
@@ -36,6 +38,13 @@ std::unique_ptr<SystemFileReader> open_pass(const ActiveFile& active, SystemFile
         return nullptr;
     }
     return reader;
+}
+
+bool refresh_header(ActiveFile& active, Screen& screen) {
+    SystemFileHeader header;
+    if (!open_pass(active, header, screen)) return false;
+    active.header = std::move(header);
+    return true;
 }
 
 UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files, Screen& screen) {

@@ -34,6 +34,12 @@ struct ActiveFile {
 std::unique_ptr<SystemFileReader> open_pass(const ActiveFile& active, SystemFileHeader& header,
                                             Screen& screen);
 
+// Reads the active file's header as it stands on disk now into
+// active.header, so that a command finds the variables of a file rewritten
+// since USE (by an editor, or by REGRESS after SAVE named the active file).
+// False after the message of a file that no longer opens or is damaged.
+bool refresh_header(ActiveFile& active, Screen& screen);
+
 enum class UseResult { opened, no_such_file, not_rectangular, damaged, too_many_variables };
 
 // USE <name>: opens name.SYS as the active file and lists its variables.

@@ -72,6 +72,7 @@ Outcome run_names(Session& s, const Command&) {
         write_no_active_file(s.screen);
         return Outcome::error;
     }
+    if (!refresh_header(s.active_file, s.screen)) return Outcome::error;
     std::string name = s.active_file.name;
     name.resize(66, ' ');
     s.report.line(file_line, {name}, 0, 1);

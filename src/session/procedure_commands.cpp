@@ -49,17 +49,6 @@ struct ListRule {
     bool keep_flag_on_unknown_name = false;
 };
 
-// The active file's names as they stand on disk now, so that a command
-// finds the variables of a file rewritten since USE (by an editor, or by
-// REGRESS after SAVE named the active file). False after the message of a
-// file that no longer opens or is damaged.
-bool refresh_names(Session& s) {
-    SystemFileHeader header;
-    if (!open_pass(s.active_file, header, s.screen)) return false;
-    s.active_file.header = std::move(header);
-    return true;
-}
-
 // The steps every list command takes before gathering: an active file, the
 // number of words, the names resolved, and the names block for commands of
 // two or three variables. Returns the outcome when the command ends here.
@@ -67,7 +56,7 @@ std::optional<Outcome> check_list(Session& s, const Command& c, const ListRule& 
                                   std::vector<int>& positions) {
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < rule.min_words || c.words > rule.max_words) return command_line_error(s);
-    if (!refresh_names(s)) return Outcome::error;
+    if (!refresh_header(s.active_file, s.screen)) return Outcome::error;
     if (!resolve(s, variable_words(c), positions)) {
         return rule.keep_flag_on_unknown_name ? Outcome::keep_flag : Outcome::clear_flag;
     }
@@ -97,7 +86,7 @@ std::optional<Outcome> gather_list(Session& s, const Command& c, const ListRule&
 // NORMAL and DIP: the named variables, or every numeric one.
 std::optional<Outcome> select_variables(Session& s, const Command& c, std::vector<int>& positions) {
     if (!s.active_file.is_open()) return no_active_file(s);
-    if (!refresh_names(s)) return Outcome::error;
+    if (!refresh_header(s.active_file, s.screen)) return Outcome::error;
     if (c.words == 1) {
         if (!all_numeric_variables(s.active_file.header, s.screen, positions)) {
             return Outcome::error;
@@ -294,7 +283,7 @@ Outcome run_ace(Session& s, const Command& c) {
     s.ace_entered = false;
     if (!s.active_file.is_open()) return no_active_file(s);
     if (c.words < 3) return command_line_error(s);
-    if (!refresh_names(s)) return Outcome::error;
+    if (!refresh_header(s.active_file, s.screen)) return Outcome::error;
     std::vector<int> positions;
     if (!resolve(s, variable_words(c), positions)) return Outcome::keep_flag;
     if (c.words - 2 > Session::max_ace_independents) {
@@ -315,7 +304,7 @@ Outcome run_estimate(Session& s, const Command&) {
     }
     // The list is found again in the active file as it is now.
     if (!s.active_file.is_open()) return no_active_file(s);
-    if (!refresh_names(s)) return Outcome::error;
+    if (!refresh_header(s.active_file, s.screen)) return Outcome::error;
     std::vector<int> positions;
     if (!resolve(s, s.ace_variables, positions)) return Outcome::keep_flag;
     int p = static_cast<int>(positions.size()) - 1;
