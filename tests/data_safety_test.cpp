@@ -239,6 +239,30 @@ TEST(Save, ANameNoFileCanTakeIsToldAtOnce) {
     EXPECT_EQ(host.console.screen(), "Problem with output system file name.");
 }
 
+// On the real file system: a name longer than a file name may be is told
+// at SAVE; the longest names the folder takes are written by REGRESS.
+TEST(Save, ANameLongerThanTheHostAllowsIsToldAtOnce) {
+    ScratchDir dir;
+    write_file(dir.path("A.SYS"), data_file(10, 5, {"POST", "PRE"}));
+    DiskSession session(dir);
+    session.type("USE A");
+    auto files = make_posix_file_system();
+    MemoryConsole console;
+    Screen screen(console);
+    SaveTarget target;
+    save_file(std::string(300, 'R'), true, target, *files, screen);
+    EXPECT_FALSE(target.pending());
+    EXPECT_EQ(console.screen(), "Problem with output system file name.");
+    const std::string longest(255 - 4, 'R');  // with ".SYS", the longest file name
+    save_file(longest, true, target, *files, screen);
+    ASSERT_TRUE(target.pending());
+    console.clear_screen();
+    ASSERT_TRUE(write_results_file(target, *files, screen, {stored_name("X")},
+                                   {std::vector<double>{1.0}.data()}, 1));
+    EXPECT_EQ(console.screen(), "");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"A.SYS", longest + ".SYS"}));
+}
+
 TEST(Save, TheResultsFileIsWholeOrNotWrittenAtAll) {
     const double post[] = {1.5, 2.5, -1.0e36};
     const double pre[] = {1.0, 2.0, 3.0};

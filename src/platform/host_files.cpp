@@ -70,10 +70,13 @@ bool replace_host_file(const std::string& path, std::string_view bytes, std::str
     }
     // A hidden name beside the destination, so that the rename stays within
     // one file system; O_EXCL never takes over a file that is already there.
+    // Only the start of a long base name goes into it, so that any name the
+    // folder takes has a temporary name the folder takes too.
+    const std::string stem = base.substr(0, 200);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
+        temporary = folder + "." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
                     std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;

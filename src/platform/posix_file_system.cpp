@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +182,13 @@ public:
         if (is_directory(path)) return false;
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        return is_directory(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
+        if (!is_directory(folder) || access(folder.c_str(), W_OK | X_OK) != 0) return false;
+        // A name longer than the folder's file system allows, or a path
+        // longer than the host takes, can never be created.
+        const std::size_t base = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+        long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+        if (name_max <= 0) name_max = NAME_MAX;
+        return base <= static_cast<std::size_t>(name_max) && path.size() < PATH_MAX;
     }
 
     bool replace(std::string_view name, std::string_view bytes) override {
