@@ -269,6 +269,21 @@ TEST(ReportFile, AWriteThatFailsClosesItAndTheReportGoesOn) {
 
 // Things only a real file system has: a directory or a FIFO where a file
 // should be.
+// "/" and "," in a typed name are separators, which the reader turns into
+// blanks: the name is cut into words, and no file is opened or made under
+// the blanked name, even when one of that name exists.
+TEST(BadInput, FileNamesTypedWithSeparators) {
+    SessionRun session;
+    session.put_data("A B.SYS", {"X"}, {{1.0}, {2.0}});
+    session.host.files.put("A B.CMD", "NAMES\n");
+    const std::string shown =
+        session.transcript({"USE A/B", "SUBMIT A,B", "SAVE A/B", "USE A B", "NAMES"});
+    EXPECT_EQ(shown,
+              ">USE A/B\nNo such file.\n>SUBMIT A,B\nNo such file.\n>SAVE A/B\n"
+              "Problem with output system file name.\n>USE A B\nNo such file.\n>NAMES\n"
+              "There is no active file.\n>\n");
+}
+
 TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.path("D.SYS").c_str(), 0755), 0);

@@ -79,6 +79,9 @@ TEST(Output, NamesAndTheFileSystem) {
         {"OUTPUT RESULTS.TXT", "", "Problem with output filename.\n"},
         {"OUTPUT @", "", "Problem with output filename.\n"},
         {"OUTPUT *", "", ""},
+        // Separators in a typed name become blanks: no file is named so.
+        {"OUTPUT out/res", "", "Problem with output filename.\n"},
+        {"OUTPUT A,B", "", "Problem with output filename.\n"},
     };
     for (const Case& c : cases) {
         SessionRun session;
@@ -90,6 +93,8 @@ TEST(Output, NamesAndTheFileSystem) {
             EXPECT_TRUE(session.host.files.has(c.file)) << c.typed;
         }
         EXPECT_FALSE(session.host.files.has("RESULTS.TXT.DAT"));
+        EXPECT_FALSE(session.host.files.has("OUT RES.DAT"));
+        EXPECT_FALSE(session.host.files.has("A B.DAT"));
     }
 }
 

@@ -6,7 +6,7 @@ bool is_valid_file_name(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name) {
         auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/') return false;
+        if (u < 0x20 || u == 0x7F || c == '/' || c == ' ') return false;
     }
     std::size_t last = name.rfind('\\');
     std::string_view file = last == std::string_view::npos ? name : name.substr(last + 1);

@@ -55,7 +55,9 @@ public:
 };
 
 // True when `name` can be a file name at all: no control characters, no
-// empty directory or file part, and at most one "." in the file part (a
+// blank (the reader turns "/", "," and the other separators of a typed name
+// into blanks, so a name with a blank is a typed name cut into words, and a
+// file name never holds one), no empty directory or file part, and at most one "." in the file part (a
 // name typed with an extension gets a second one appended, which is refused).
 bool is_valid_file_name(std::string_view name);
 
