@@ -277,12 +277,14 @@ TEST(AceCommand, DataTheEstimationCannotUse) {
     session.put_data("B.SYS", names, curved(443));
     session.host.files.put("RUN.CMD", "USE C\nACE Y X1\nUSE H\nACE Y X2\nUSE T\nACE Y X1\nNAMES\n");
     std::string shown = session.transcript({"SUBMIT RUN", "USE B", "ACE Y X1", "ACE Y X1 X2"});
-    // The estimation's errors end only the command; too few cases end the file.
+    // The estimation's errors and too few cases end only the command.
     EXPECT_NE(shown.find("Please stand by . . .\nIERR=2: Y HAS ZERO VARIANCE.\n"),
               std::string::npos);
     EXPECT_NE(shown.find("Please stand by . . .\nIERR=7: VALUES TOO LARGE OR NOT NUMBERS.\n"),
               std::string::npos);
-    EXPECT_NE(shown.find("ACE needs at least 5 complete cases.\n>USE B"), std::string::npos);
+    EXPECT_NE(shown.find("ACE needs at least 5 complete cases.\nSYSTAT file T"),
+              std::string::npos)
+        << shown;
     // 443 cases: more than the capacity of 442 for one predictor, and than the 381 of two.
     EXPECT_NE(shown.find(">ACE Y X1\nData set too large.\n>ACE Y X1 X2\nData set too large."),
               std::string::npos);

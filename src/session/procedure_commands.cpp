@@ -320,11 +320,12 @@ Outcome run_estimate(Session& s, const Command&) {
     };
     switch (ace_procedure(s.report, s.platform.display, settings, read_line, s.work, p, n,
                           s.ace_variables)) {
+        // Data the estimation cannot use end the command only, as the
+        // estimation's own error lines do.
         case AceEnd::finished:
         case AceEnd::estimation_failed:
-            return Outcome::keep_flag;
         case AceEnd::too_few_cases:
-            return Outcome::error;
+            return Outcome::keep_flag;
         case AceEnd::invalid_transformation:
             s.screen.write(invalid);
             return Outcome::error;
