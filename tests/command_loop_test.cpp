@@ -134,14 +134,19 @@ TEST(CommandFile, ASubmitInsideReplacesTheFileAndMissingFilesAreReported) {
 }
 
 TEST(CommandFile, HelpPausesForTheKeyboardInsideAFile) {
-    SessionRun session;
-    session.host.files.put("H.CMD", "HELP\nMONITOR ON\n");
-    std::string shown = session.transcript({"SUBMIT H", "typed at the pause", "LN ON"});
-    // The line typed at the pause is not run; MONITOR ON from the file is.
-    EXPECT_NE(shown.find("<Press  Enter  to continue>\ntyped at the pause\n"), std::string::npos);
-    EXPECT_NE(shown.find("The MONITOR is ON.\n>LN ON\nThe data will be logged.\n"),
-              std::string::npos)
-        << shown;
+    // A blank line answers the pause; a piped command is not taken as the
+    // answer: the pause counts as answered and the command runs after the file.
+    for (const char* at_pause : {"", "LN ON"}) {
+        SessionRun session;
+        session.host.files.put("H.CMD", "HELP\nMONITOR ON\n");
+        std::vector<std::string> typed = {"SUBMIT H", at_pause};
+        if (*at_pause == '\0') typed.push_back("LN ON");
+        std::string shown = session.transcript(typed);
+        EXPECT_NE(shown.find("<Press  Enter  to continue>\n\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("The MONITOR is ON.\n>LN ON\nThe data will be logged.\n>\n"),
+                  std::string::npos)
+            << shown;
+    }
 }
 
 TEST(Startup, BannerVariantAndGreetingFollowTheClock) {

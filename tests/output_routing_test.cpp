@@ -41,7 +41,7 @@ TEST(CarriageControl, FirstCharacterChoosesTheMovementBeforeTheLine) {
     screen.write(Layout("('0first', /, ' second', /, '+over', /, '1page')"));
     EXPECT_EQ(console.screen(), "\nfirst\nsecond\rover\n\fpage");
     std::string line;
-    screen.read_line(line);
+    screen.read_line(line, true);
     // After a read the line break is not written again; "0" still gives one.
     screen.write(Layout("('0after read')"));
     screen.write(Layout("(' open', \\)"));
@@ -109,11 +109,23 @@ TEST(Output, ThePrinterGetsCarriageControlledLines) {
 TEST(Output, AnExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
     const std::string question = "File already exists.\nDo you want to write over it?  (Y or N):  ";
     {
+        // At a terminal the question is asked until Y or N is typed.
         SessionRun session;
+        session.host.console.set_terminal(true);
         session.host.files.put("OLD.DAT", "keep me");
         std::string shown = session.transcript({"OUTPUT OLD", "maybe", "n", "NAMES"});
-        EXPECT_EQ(shown, ">OUTPUT OLD\n" + question + "maybe\n" + question +
-                             "n\n>NAMES\nThere is no active file.\n>\n");
+        EXPECT_EQ(shown, ">" + question + question + ">There is no active file.\n>\n");
+        EXPECT_EQ(session.host.files.get("OLD.DAT"), "keep me");
+    }
+    {
+        // In a script a blank line asks again; a line that is no answer is
+        // the next command: the question is answered N and the command runs.
+        SessionRun session;
+        session.host.files.put("OLD.DAT", "keep me");
+        std::string shown = session.transcript({"OUTPUT OLD", "", "NAMES", "OUTPUT OLD", " No "});
+        EXPECT_EQ(shown, ">OUTPUT OLD\n" + question + "\n" + question +
+                             "\n>NAMES\nThere is no active file.\n>OUTPUT OLD\n" + question +
+                             " No \n>\n");
         EXPECT_EQ(session.host.files.get("OLD.DAT"), "keep me");
     }
     {

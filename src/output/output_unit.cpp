@@ -1,5 +1,6 @@
 #include "output/output_unit.h"
 
+#include <cctype>
 #include <string>
 
 #include "output/screen.h"
@@ -64,14 +65,31 @@ void OutputUnit::close() {
     printer_.reset();
 }
 
+namespace {
+
+// Y, N, YES or NO, in any case, with blanks around, or a blank line, after
+// which the question is asked again: where no one types at a terminal, any
+// other line is a command and is left to be run.
+bool is_yes_no_or_blank(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return true;
+    std::string word(line.substr(first, line.find_last_not_of(" \t\r") + 1 - first));
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "Y" || word == "N" || word == "YES" || word == "NO";
+}
+
+}  // namespace
+
 bool ask_overwrite(Screen& screen) {
     static const Layout question(
         "(' File already exists.', /, ' Do you want to write over it?  (Y or N):  ', \\)");
     for (;;) {
         screen.write(question);
         std::string answer;
-        if (!screen.read_line(answer)) return false;
-        char c = answer.empty() ? ' ' : answer[0];
+        // No answer (a command follows, or the input ends): nothing is replaced.
+        if (screen.read_answer(answer, is_yes_no_or_blank) != Screen::Answer::given) return false;
+        const std::size_t first = answer.find_first_not_of(" \t");
+        char c = first == std::string::npos ? ' ' : answer[first];
         if (c == 'Y' || c == 'y') return true;
         if (c == 'N' || c == 'n') return false;
     }

@@ -1,5 +1,7 @@
 #include "output/screen.h"
 
+#include <utility>
+
 namespace tavrin {
 
 void Screen::write(const Composition& lines) {
@@ -13,24 +15,83 @@ void Screen::write(const Layout& layout, const Items& items) {
     write(composed_);
 }
 
-bool Screen::read_line(std::string& line, bool command) {
+namespace {
+
+bool is_blank(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_word_or_blank(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return true;
+    const std::size_t gap = line.find_first_of(" \t\r", first);
+    return gap == std::string_view::npos ||
+           line.find_first_not_of(" \t\r", gap) == std::string_view::npos;
+}
+
+bool Screen::take_line(std::string& line, bool command) {
+    if (left_for_command_) {
+        line = std::move(*left_for_command_);
+        left_for_command_.reset();
+        last_read_interrupted_ = false;
+        return true;
+    }
     bool got = console_.read_line(line, control_.current_line(), command);
     last_read_interrupted_ = console_.take_interrupt();
+    return got;
+}
+
+void Screen::echo(const std::string& line) {
+    // The echo follows a prompt; where no prompt is open it gets a line
+    // of its own, so that it does not run into the last text written.
+    if (!line.empty() && control_.mid_line() && !control_.line_open()) console_.write("\n");
+    std::string shown = line;
+    for (char& c : shown) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+    }
+    console_.write(shown);
+    console_.write("\n");
+}
+
+bool Screen::read_line(std::string& line, bool command) {
+    if (!command && !console_.is_terminal()) {
+        return read_answer(line, is_blank) != Answer::end_of_input;
+    }
+    bool got = take_line(line, command);
     if (!got) {
         console_.write("\n");
     } else if (!console_.is_terminal()) {
-        // The echo follows a prompt; where no prompt is open it gets a line
-        // of its own, so that it does not run into the last text written.
-        if (!line.empty() && control_.mid_line() && !control_.line_open()) console_.write("\n");
-        std::string shown = line;
-        for (char& c : shown) {
-            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
-        }
-        console_.write(shown);
-        console_.write("\n");
+        echo(line);
     }
     control_.note_read();
     return got;
+}
+
+Screen::Answer Screen::read_answer(std::string& line, AnswerTest is_answer) {
+    std::string read;
+    if (!take_line(read, false)) {
+        console_.write("\n");
+        control_.note_read();
+        line.clear();
+        return Answer::end_of_input;
+    }
+    Answer answer = Answer::given;
+    if (console_.is_terminal()) {
+        control_.note_read();
+        line = std::move(read);
+        return answer;
+    }
+    if (!is_answer(read)) {
+        left_for_command_ = std::move(read);
+        read.clear();
+        answer = Answer::not_given;
+    }
+    echo(read);
+    control_.note_read();
+    line = std::move(read);
+    return answer;
 }
 
 void Screen::pause(const Layout& prompt) {

@@ -2,13 +2,19 @@
 // screen copy of every report line.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "output/carriage.h"
 #include "output/layout.h"
 #include "platform/console.h"
 
 namespace tavrin {
+
+// The answers a question that takes a letter accepts where no one types at a
+// terminal: a line of one word (its first letter counts), or a blank line.
+bool is_word_or_blank(std::string_view line);
 
 class Screen {
 public:
@@ -17,11 +23,22 @@ public:
     void write(const Composition& lines);
     void write(const Layout& layout, const Items& items = {});
 
-    // Reads one line from the keyboard (standard input). When no one types
-    // at a terminal the line is written after the prompt, so that a piped
-    // session's screen reads like a typed one. False at end of input. A read
-    // that Ctrl-C ends gives an empty line, the answer it stands for.
+    // Reads one line from the keyboard (standard input): a command line
+    // (`command` set) or the answer to a pause. When no one types at a
+    // terminal the line is written after the prompt, so that a piped
+    // session's screen reads like a typed one, and a pause takes only an
+    // empty (or blank) line: a line that holds anything else is left for the
+    // command reader and the pause counts as answered with Enter, so that a
+    // script without blank lines loses no command. False at end of input. A
+    // read that Ctrl-C ends gives an empty line, the answer it stands for.
     bool read_line(std::string& line, bool command = false);
+
+    // A question's answer. At a terminal every line is an answer. Otherwise
+    // a line that `is_answer` refuses is left for the command reader, and
+    // the question is told so (not_given) with `line` empty.
+    enum class Answer { given, not_given, end_of_input };
+    using AnswerTest = bool (*)(std::string_view line);
+    Answer read_answer(std::string& line, AnswerTest is_answer);
     // Whether Ctrl-C ended the last read.
     bool last_read_interrupted() const { return last_read_interrupted_; }
     // Whether Ctrl-C was pressed since the last read or the last call.
@@ -34,7 +51,13 @@ public:
     void finish();
 
 private:
+    // Reads a line as it was typed, the line a question left first.
+    bool take_line(std::string& line, bool command);
+    // Shows a line read where no one types at a terminal.
+    void echo(const std::string& line);
+
     Console& console_;
+    std::optional<std::string> left_for_command_;
     CarriageControl control_;
     bool last_read_interrupted_ = false;
     // Reused from line to line, so that writing a line allocates nothing.

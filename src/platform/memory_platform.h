@@ -34,7 +34,9 @@ public:
         }
         return true;
     }
-    bool is_terminal() const override { return false; }
+    bool is_terminal() const override { return terminal_; }
+    // A person typing at a terminal: lines read are not echoed.
+    void set_terminal(bool terminal) { terminal_ = terminal; }
     bool take_interrupt() override {
         const bool was = interrupt_;
         interrupt_ = false;
@@ -57,6 +59,7 @@ private:
     std::string screen_;
     int reads_ = 0;
     bool interrupt_ = false;
+    bool terminal_ = false;
 };
 
 class FixedClock final : public Clock {
