@@ -75,6 +75,38 @@ TEST(CommandFileRun, PausesStillReadTheKeyboard) {
     EXPECT_NE(run.screen.find("The MONITOR is ON."), std::string::npos);
 }
 
+// A piped script of every command that reports, without blank lines: the
+// pauses and questions take none of its lines, so each one is read at the
+// prompt and runs.
+TEST(PipedScript, NoCommandIsTakenAsAnAnswer) {
+    SessionRun session;
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 30; ++i) {
+        const double x = i + 1;
+        rows.push_back({x < 15 ? x : 15 + 3 * (x - 15) + (i % 3), x + (i % 4) * 0.5,
+                        (i * 7) % 11 + 0.25 * x, x * x / 10 + (i % 5), 1.0 + i % 2});
+    }
+    session.put_data("D.SYS", {"A", "B", "C", "E", "G"}, rows);
+    session.host.files.put("OLD.DAT", "keep me");
+    const std::vector<std::string> script = {
+        "USE D",          "HELP",           "NORMAL A",    "DIP B",        "LOWESS A * B",
+        "ISOTONE A B",    "2PHASE A * B",   "ZERO L",      "STRUCTURE A * B",
+        "COMPARE A * B",  "PEARSON A B C",  "PAIRED A B",  "REGRESS A * B",
+        "JN A B G",       "ACE A B C",      "ESTIMATE",    "OUTPUT OLD",   "NAMES",
+        "MONITOR ON"};
+    const std::string shown = session.transcript(script);
+    for (const std::string& command : script) {
+        EXPECT_NE(shown.find(">" + command + "\n"), std::string::npos) << command << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("Error in command line"), std::string::npos) << shown;
+    // The pauses and the question were met, and answered without a line.
+    EXPECT_NE(shown.find("<Press  Enter  to continue>\n\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[ Press <Enter> to continue ]  \n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(Y or N):  \n>NAMES"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The MONITOR is ON."), std::string::npos);
+    EXPECT_EQ(session.host.files.get("OLD.DAT"), "keep me");
+}
+
 TEST(Interrupt, AtThePromptDropsWhatWasTyped) {
     Typing typing;
     typing.host.console.add_input("MONITOR,");
