@@ -3,7 +3,11 @@
 # cases of the commands built so far, the fuzz targets and the X smoke test.
 set -euo pipefail
 cd "$(dirname "$0")"
+echo "test.sh: checking the packages the build and the tests need (installs the missing ones)"
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WERROR=ON
+echo "test.sh: configuring build/ (as ./run.sh does)"
+scripts/configure.sh
+echo "test.sh: building the programs, the tests and the benchmarks"
 cmake --build build
+echo "test.sh: running the tests (the fuzz targets take about five minutes of it)"
 ctest --test-dir build --output-on-failure
