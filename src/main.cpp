@@ -13,10 +13,13 @@
 namespace {
 
 const char* const usage =
-    "Usage: tavrin [FILE]\n"
+    "Usage: tavrin [-q] [FILE]\n"
     "Runs TAVRIN, the command-driven statistics program, at its prompt; with\n"
-    "FILE, runs the commands in FILE as SUBMIT does and then ends.\n"
+    "FILE, runs the commands in FILE as SUBMIT does and then ends. Errors met\n"
+    "in FILE or in a piped script are also written to standard error as\n"
+    "FILE:LINE: message.\n"
     "\n"
+    "  -q, --quiet    start without the banner and the graphics adapter lines\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -35,6 +38,7 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace tavrin;
     std::string file;
+    RunOptions options;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -43,6 +47,8 @@ int main(int argc, char** argv) {
         } else if (!options_done && (arg == "-h" || arg == "--help")) {
             std::cout << usage;
             return 0;
+        } else if (!options_done && (arg == "-q" || arg == "--quiet")) {
+            options.quiet = true;
         } else if (!options_done && (arg == "-V" || arg == "--version")) {
             std::cout << "tavrin " TAVRIN_VERSION "\n";
             return 0;
@@ -71,5 +77,6 @@ int main(int argc, char** argv) {
     auto clock = make_system_clock();
     auto display = make_host_display();
     Platform host{*console, *files, *clock, *display};
-    return run_session(host, std::move(commands));
+    options.command_file_name = file;
+    return run_session(host, std::move(commands), options);
 }

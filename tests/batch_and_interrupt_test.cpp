@@ -8,6 +8,9 @@
 namespace tavrin::testing {
 namespace {
 
+// A command file that the scripts below may submit.
+const std::string inner_file = "USE D\nUSE NONE\n";
+
 struct BatchRun {
     SessionRun session;
     std::string script;
@@ -17,9 +20,11 @@ struct BatchRun {
     BatchRun(std::string text, const std::vector<std::string>& typed = {})
         : script(std::move(text)) {
         session.put_data("D.SYS", {"A", "B"}, {{1, 2}, {3, 5}, {4, 4}, {7, 9}, {8, 8}});
+        session.host.files.put("INNER.CMD", inner_file);
         for (const std::string& line : typed) session.host.console.add_input(line);
         Platform p = session.host.platform();
-        status = run_session(p, std::make_unique<StringByteFile>(std::string_view(script)));
+        status = run_session(p, std::make_unique<StringByteFile>(std::string_view(script)),
+                             {"RUN.CMD", false});
         screen = session.host.console.screen();
     }
 };
@@ -29,6 +34,7 @@ struct BatchRun {
 std::string after_submit(const std::string& script) {
     SessionRun session;
     session.put_data("D.SYS", {"A", "B"}, {{1, 2}, {3, 5}, {4, 4}, {7, 9}, {8, 8}});
+    session.host.files.put("INNER.CMD", inner_file);
     session.host.files.put("S.CMD", script);
     std::string shown = session.transcript({"SUBMIT S"});
     std::string typed = ">SUBMIT S\n";
@@ -41,19 +47,29 @@ TEST(CommandFileRun, EndsWithTheFileAndTellsByItsStatus) {
         const char* what;
         std::string script;
         int status;
+        std::string errors;  // standard error
     };
+    const std::string unknown = "The name     NOPE     does not appear in the list of variables.\n";
     const Case cases[] = {
-        {"runs to its end", "USE D\nMONITOR ON\nNORMAL A\n", 0},
-        {"QUIT on the way", "USE D\nQUIT\nNORMAL A\n", 0},
-        {"an error stops it", "USE D\nFRACTION 2\nNORMAL A\n", 1},
-        {"a reader error stops it", "USE D\nNORMAL A$\nNORMAL A\n", 1},
-        {"an unknown name at the end", "USE D\nNORMAL A\nNORMAL NOPE\n", 1},
-        {"an unknown name on the way", "USE D\nNORMAL NOPE\nMONITOR ON\n", 1},
-        {"SUBMIT of a missing file", "SUBMIT NONE\nMONITOR ON\n", 1},
+        {"runs to its end", "USE D\nMONITOR ON\nNORMAL A\n", 0, ""},
+        {"QUIT on the way", "USE D\nQUIT\nNORMAL A\n", 0, ""},
+        {"an error stops it", "USE D\n\nFRACTION 2\nNORMAL A\n", 1,
+         "RUN.CMD:3: The fraction must be in the range (0,1).\n"},
+        {"a reader error stops it", "USE D\nNORMAL A$\nNORMAL A\n", 1,
+         "RUN.CMD:2: Illegal label for variable  1:  A$\n"},
+        {"an unknown name at the end", "USE D\nNORMAL A\nNORMAL NOPE\n", 1,
+         "RUN.CMD:3: " + unknown},
+        {"an unknown name on the way", "USE D\nNORMAL NOPE,\nA\nMONITOR ON\n", 1,
+         "RUN.CMD:2: " + unknown},
+        {"SUBMIT of a missing file", "SUBMIT NONE\nMONITOR ON\n", 1,
+         "RUN.CMD:1: No such file.\n"},
+        {"an error in a submitted file", "SUBMIT INNER\nMONITOR ON\n", 1,
+         "INNER.CMD:2: No such file.\n"},
     };
     for (const Case& c : cases) {
         BatchRun run(c.script);
         EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(run.session.host.console.errors(), c.errors) << c.what;
         // No prompt: the keyboard is never read for commands.
         EXPECT_EQ(run.screen.find("\n>"), std::string::npos) << c.what << "\n" << run.screen;
         EXPECT_EQ(run.session.host.console.reads(), 0) << c.what;

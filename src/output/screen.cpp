@@ -8,6 +8,13 @@ void Screen::write(const Composition& lines) {
     device_text_.clear();
     control_.render(lines, device_text_);
     console_.write(device_text_);
+    // The last line that holds more than blanks.
+    const std::size_t end = device_text_.find_last_not_of(" \n\r\f");
+    if (end == std::string::npos) return;
+    const std::size_t start = device_text_.find_last_of("\n\r\f", end);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    const std::size_t text = device_text_.find_first_not_of(' ', from);
+    last_message_.assign(device_text_, text, end + 1 - text);
 }
 
 void Screen::write(const Layout& layout, const Items& items) {
@@ -35,11 +42,13 @@ bool Screen::take_line(std::string& line, bool command) {
     if (left_for_command_) {
         line = std::move(*left_for_command_);
         left_for_command_.reset();
+        line_number_ = left_line_number_;
         last_read_interrupted_ = false;
         return true;
     }
     bool got = console_.read_line(line, control_.current_line(), command);
     last_read_interrupted_ = console_.take_interrupt();
+    if (got) line_number_ = ++lines_taken_;
     return got;
 }
 
@@ -85,6 +94,7 @@ Screen::Answer Screen::read_answer(std::string& line, AnswerTest is_answer) {
     }
     if (!is_answer(read)) {
         left_for_command_ = std::move(read);
+        left_line_number_ = line_number_;
         read.clear();
         answer = Answer::not_given;
     }

@@ -44,6 +44,18 @@ public:
     // Whether Ctrl-C was pressed since the last read or the last call.
     bool take_interrupt() { return console_.take_interrupt(); }
 
+    // Whether a person types at a terminal.
+    bool keyboard_is_terminal() const { return console_.is_terminal(); }
+    // The number of the keyboard line last read (1 for the first).
+    int line_number() const { return line_number_; }
+
+    // The last line of text written since begin_command(), without its
+    // leading blanks: the message of a command that failed.
+    void begin_command() { last_message_.clear(); }
+    const std::string& last_message() const { return last_message_; }
+    // One line to standard error.
+    void write_error(std::string_view text) { console_.write_error(text); }
+
     // The Press Enter pause: the prompt layout, then one line read and ignored.
     void pause(const Layout& prompt);
 
@@ -58,6 +70,10 @@ private:
 
     Console& console_;
     std::optional<std::string> left_for_command_;
+    int left_line_number_ = 0;
+    int lines_taken_ = 0;
+    int line_number_ = 0;
+    std::string last_message_;
     CarriageControl control_;
     bool last_read_interrupted_ = false;
     // Reused from line to line, so that writing a line allocates nothing.

@@ -24,6 +24,10 @@ public:
     // True when a person types at a terminal that echoes the input.
     virtual bool is_terminal() const = 0;
 
+    // Writes a line for whoever runs TAVRIN from a script (standard error):
+    // where in the commands an error was met, and its message.
+    virtual void write_error(std::string_view text) { (void)text; }
+
     // True once for a Ctrl-C pressed since the last call. A read that Ctrl-C
     // interrupts returns an empty line; the interrupt stays to be taken.
     virtual bool take_interrupt() { return false; }

@@ -49,6 +49,9 @@ public:
     // Ctrl-C pressed now, between reads.
     void interrupt() { interrupt_ = true; }
     const std::string& screen() const { return screen_; }
+    void write_error(std::string_view text) override { errors_.append(text); }
+    // What was written to standard error.
+    const std::string& errors() const { return errors_; }
     void clear_screen() { screen_.clear(); }
     // How many lines were asked for, end of input included.
     int reads() const { return reads_; }
@@ -57,6 +60,7 @@ private:
     static constexpr const char* interrupt_mark = "\x03";
     std::deque<std::string> input_;
     std::string screen_;
+    std::string errors_;
     int reads_ = 0;
     bool interrupt_ = false;
     bool terminal_ = false;

@@ -97,6 +97,15 @@ public:
 
     void flush() override { std::fflush(stdout); }
 
+    void write_error(std::string_view text) override {
+        std::fflush(stdout);
+        // On a terminal that shows both, the screen's line is still open:
+        // the error line starts a line of its own.
+        if (isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0) std::fputc('\n', stderr);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+
     bool read_line(std::string& line, std::string_view open_line, bool command) override {
         std::fflush(stdout);
         if (terminal_ && command) return read_with_editing(line, open_line);

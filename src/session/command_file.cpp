@@ -32,6 +32,7 @@ bool CommandFile::read_line(std::string& line) {
         if (line.size() < kept_length) line += c;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (any) ++line_number_;
     return any;
 }
 

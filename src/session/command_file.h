@@ -10,14 +10,20 @@ namespace tavrin {
 
 class CommandFile {
 public:
-    explicit CommandFile(std::unique_ptr<ByteFile> file) : file_(std::move(file)) {}
+    CommandFile(std::unique_ptr<ByteFile> file, std::string name)
+        : file_(std::move(file)), name_(std::move(name)) {}
     // The next line without its line end; false at the end of the file.
     bool read_line(std::string& line);
+    // The file's name as given, and the number of the line last read.
+    const std::string& name() const { return name_; }
+    int line_number() const { return line_number_; }
 
 private:
     bool fill();
 
     std::unique_ptr<ByteFile> file_;
+    std::string name_;
+    int line_number_ = 0;
     std::string buffer_;
     std::size_t pos_ = 0;
     bool at_end_ = false;

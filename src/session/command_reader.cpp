@@ -76,9 +76,33 @@ std::string variable_token(std::string_view name) {
 }
 
 void CommandReader::error(const Layout& layout, const Items& items) {
+    screen_.begin_command();
     screen_.write(layout, items);
+    tell_error();
     if (command_file_) stopped_a_file_ = true;
     command_file_.reset();
+}
+
+void CommandReader::note_start() {
+    if (command_file_) {
+        source_ = command_file_->name();
+        source_line_ = command_file_->line_number();
+    } else {
+        source_ = "<stdin>";
+        source_line_ = screen_.line_number();
+    }
+}
+
+void CommandReader::tell_error() {
+    if (!file_only_ && screen_.keyboard_is_terminal()) return;
+    if (screen_.last_message().empty()) return;
+    std::string text = source_ + ":" + std::to_string(source_line_) + ": ";
+    for (char c : screen_.last_message()) {
+        const auto u = static_cast<unsigned char>(c);
+        text += u < 0x20 || u == 0x7F ? '?' : c;
+    }
+    text += '\n';
+    screen_.write_error(text);
 }
 
 CommandReader::Joined CommandReader::join_lines(std::string& joined) {
@@ -91,6 +115,7 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
         if (!command_file_ && file_only_) return Joined::end_of_input;
         if (command_file_ && screen_.take_interrupt()) {
             // Ctrl-C while a command file runs stops the file.
+            note_start();
             error(file_interrupted);
             joined.clear();
             overflow = false;
@@ -135,6 +160,7 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
             prompted = false;
             continue;
         }
+        if (joined.empty() && !overflow) note_start();
         bool continued = line[length - 1] == ',';
         if (joined.size() + length > joined_capacity) {
             overflow = true;
@@ -158,7 +184,10 @@ std::optional<Command> CommandReader::read() {
             continue;
         }
         Command command;
-        if (parse(joined, command)) return command;
+        if (parse(joined, command)) {
+            screen_.begin_command();
+            return command;
+        }
     }
 }
 

@@ -41,6 +41,11 @@ public:
     std::optional<Command> read();
     // Whether a command file was ended by an error the reader reported.
     bool stopped_a_file() const { return stopped_a_file_; }
+    // Where no one types at a terminal, and for a command file run from the
+    // command line, writes the last message on the screen to standard error
+    // as FILE:LINE: message, FILE the command file of the last command read
+    // (<stdin> for the keyboard) and LINE the line it started on.
+    void tell_error();
 
 private:
     enum class Joined { complete, overflow, end_of_input };
@@ -51,8 +56,13 @@ private:
 
     Screen& screen_;
     std::unique_ptr<CommandFile>& command_file_;
+    // Notes the line just read as the start of a command.
+    void note_start();
+
     bool file_only_;
     bool stopped_a_file_ = false;
+    std::string source_ = "<stdin>";
+    int source_line_ = 0;
 };
 
 }  // namespace tavrin

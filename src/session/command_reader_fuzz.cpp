@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.put("BATCH.CMD", bytes);
     Screen screen(console);
     std::unique_ptr<CommandFile> command_file =
-        std::make_unique<CommandFile>(files.open_read("BATCH.CMD"));
+        std::make_unique<CommandFile>(files.open_read("BATCH.CMD"), "BATCH.CMD");
     CommandReader reader(screen, command_file);
     std::size_t commands = 0;
     while (auto command = reader.read()) {

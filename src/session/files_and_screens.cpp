@@ -101,7 +101,7 @@ Outcome run_submit(Session& s, const Command& c) {
         s.screen.write(no_such_file);
         return Outcome::error;
     }
-    s.command_file = std::make_unique<CommandFile>(std::move(file));
+    s.command_file = std::make_unique<CommandFile>(std::move(file), name);
     return Outcome::keep_flag;
 }
 

@@ -39,6 +39,7 @@ std::vector<std::string> variable_words(const Command& c) {
 bool resolve(Session& s, const std::vector<std::string>& words, std::vector<int>& positions) {
     if (resolve_names(words, s.active_file.header, s.screen, positions)) return true;
     if (s.command_file_active()) s.command_file_failed = true;
+    s.unknown_name = true;
     return false;
 }
 

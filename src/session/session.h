@@ -72,6 +72,8 @@ struct Session {
     // included, which does not end the file): a file run from the command
     // line then ends the program with status 1.
     bool command_file_failed = false;
+    // The command now running named a variable the active file lacks.
+    bool unknown_name = false;
     // The command files submitted one after another with no other command
     // run in between: a file that comes round again would loop for ever.
     std::vector<std::string> submit_chain;
@@ -88,16 +90,24 @@ struct Session {
     bool command_file_active() const { return command_file != nullptr; }
 };
 
-// Start-up: the adapter probe, the banner, the greeting.
-void start_session(Session& s);
+// Start-up: the adapter probe, the banner (not when `quiet`: nor the
+// adapter lines), the greeting.
+void start_session(Session& s, bool quiet = false);
 // Runs one command and applies the rules for the two-phase result flag and
 // the command file to its outcome.
 Outcome execute(Session& s, const Command& command);
 
+struct RunOptions {
+    std::string command_file_name;  // as given on the command line
+    bool quiet = false;             // no banner, no adapter lines
+};
+
 // Runs a whole session on the given host: start-up, banner, the command
 // loop until QUIT or the end of the input. Returns the exit status. Given a
 // command file, the session runs it as SUBMIT would and ends with it: the
-// status is then 1 when an error was reported on the way, else 0.
-int run_session(Platform& host, std::unique_ptr<ByteFile> command_file = nullptr);
+// status is then 1 when an error was reported on the way, else 0. Errors
+// met in a command file or a piped script also go to standard error.
+int run_session(Platform& host, std::unique_ptr<ByteFile> command_file = nullptr,
+                const RunOptions& options = {});
 
 }  // namespace tavrin

@@ -52,7 +52,7 @@ Outcome command_line_error(Session& s) {
     return Outcome::error;
 }
 
-void start_session(Session& s) {
+void start_session(Session& s, bool quiet) {
     static const Layout no_graphics(
         "(' No high resolution plots available:', /,"
         " '           CGA, EGA, or VGA adapter not found.', /,"
@@ -61,8 +61,10 @@ void start_session(Session& s) {
 
     s.graphics_available = probe_graphics(s.platform.display);
     ClockReading time = s.platform.clock.now();
-    write_banner(s.screen, time.second == 3 || time.second == 29 || time.second == 48);
-    if (!s.graphics_available) s.screen.write(no_graphics);
+    if (!quiet) {
+        write_banner(s.screen, time.second == 3 || time.second == 29 || time.second == 48);
+        if (!s.graphics_available) s.screen.write(no_graphics);
+    }
     if (time.month == 12 && time.day == 25) s.screen.write(greeting);
     s.two_phase_result = false;
 }
@@ -70,6 +72,7 @@ void start_session(Session& s) {
 Outcome execute(Session& s, const Command& command) {
     const bool from_file = s.command_file_active();
     if (command.index != cmd_submit) s.submit_chain.clear();
+    s.unknown_name = false;
     Outcome outcome =
         command.index == cmd_unknown
             ? command_line_error(s)
@@ -84,16 +87,22 @@ Outcome execute(Session& s, const Command& command) {
     return outcome;
 }
 
-int run_session(Platform& host, std::unique_ptr<ByteFile> command_file) {
+int run_session(Platform& host, std::unique_ptr<ByteFile> command_file,
+                const RunOptions& options) {
     Session s(host);
-    start_session(s);
+    start_session(s, options.quiet);
     const bool file_only = command_file != nullptr;
-    if (file_only) s.command_file = std::make_unique<CommandFile>(std::move(command_file));
+    if (file_only) {
+        s.command_file =
+            std::make_unique<CommandFile>(std::move(command_file), options.command_file_name);
+    }
     CommandReader reader(s.screen, s.command_file, file_only);
     for (;;) {
         std::optional<Command> command = reader.read();
         if (!command) break;  // the input has ended
-        if (execute(s, *command) == Outcome::quit) break;
+        const Outcome outcome = execute(s, *command);
+        if (outcome == Outcome::error || s.unknown_name) reader.tell_error();
+        if (outcome == Outcome::quit) break;
     }
     s.output_unit.close();
     s.screen.finish();
