@@ -29,13 +29,13 @@ has() {
 }
 
 expect 0 help "$tavrin" --help
-has help "$dir/out" "Usage: tavrin [FILE]"
+has help "$dir/out" "Usage: tavrin [-q] [FILE]"
 expect 0 short-help "$tavrin" -h
 expect 0 version "$tavrin" --version
 grep -qE '^tavrin [0-9]+\.[0-9]+\.[0-9]+$' "$dir/out" || { echo "FAIL version: $(cat "$dir/out")"; failures=$((failures + 1)); }
 expect 2 unknown-option "$tavrin" --verbose
 has unknown-option "$dir/err" "tavrin: unknown option '--verbose'"
-has unknown-option "$dir/err" "Usage: tavrin [FILE]"
+has unknown-option "$dir/err" "Usage: tavrin [-q] [FILE]"
 [ -s "$dir/out" ] && { echo "FAIL unknown-option: wrote to standard output"; failures=$((failures + 1)); }
 expect 2 two-files "$tavrin" a.cmd b.cmd
 expect 1 missing-file "$tavrin" "$dir/none.cmd"
@@ -49,6 +49,14 @@ expect 0 good-file "$tavrin" "$dir/sub/good.script"
 has good-file "$dir/out" "The data will be logged."
 expect 1 error-at-the-end "$tavrin" "$dir/sub/bad.script"
 has error-at-the-end "$dir/out" "There is no active file."
+has error-at-the-end "$dir/err" "$dir/sub/bad.script:2: There is no active file."
+# Quiet: no banner, no adapter lines; the first line is the command's.
+expect 0 quiet "$tavrin" -q "$dir/sub/good.script"
+[ "$(head -1 "$dir/out")" = "The MONITOR is ON." ] ||
+    { echo "FAIL quiet: $(head -3 "$dir/out")"; failures=$((failures + 1)); }
+# A piped script: errors on standard error with the line of standard input.
+printf 'MONITOR ON\n\nNORMAL X\nQUIT\n' | "$tavrin" -q >"$dir/out" 2>"$dir/err"
+has piped "$dir/err" "<stdin>:3: There is no active file."
 (cd "$dir/sub" && expect 0 relative-path "$tavrin" good.script)
 expect 0 after-options "$tavrin" -- "$dir/sub/good.script"
 
