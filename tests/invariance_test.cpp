@@ -176,6 +176,8 @@ struct Procedure {
     std::vector<std::string> variables;  // names in the data file
     std::string roles;                   // one role per variable
     std::vector<std::string> script;     // after USE D and OUTPUT R
+    std::string compare_from;            // when set, the screen before this command is not compared
+    std::string report_file = "R.DAT";   // the report file compared after the screen
     std::function<std::vector<std::vector<double>>(std::mt19937_64&)> data;
     std::vector<std::string> sections;
     std::vector<Rule> rules;
@@ -221,8 +223,12 @@ Report run_procedure(const Procedure& p, const std::vector<std::vector<double>>&
     script.push_back("OUTPUT *");
     Report r;
     r.lines = split_lines(session.transcript(script));
+    if (!p.compare_from.empty()) {
+        auto from = std::find(r.lines.begin(), r.lines.end(), ">" + p.compare_from);
+        if (from != r.lines.end()) r.lines.erase(r.lines.begin(), from);
+    }
     r.lines.push_back(report_file_mark);
-    for (const std::string& l : split_lines(session.host.files.get("R.DAT"))) r.lines.push_back(l);
+    for (const std::string& l : split_lines(session.host.files.get(p.report_file))) r.lines.push_back(l);
     return r;
 }
 
@@ -276,9 +282,13 @@ bool grids_agree(const std::vector<std::string>& a, const std::vector<std::strin
     return true;
 }
 
-std::size_t number_count(const std::vector<ReportToken>& tokens) {
-    return static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(),
-                                                  [](const ReportToken& t) { return t.number; }));
+// True when two numbers of the line touch (no blank between them).
+bool run_together(const std::vector<ReportToken>& tokens) {
+    for (std::size_t i = 1; i < tokens.size(); ++i)
+        if (tokens[i - 1].number && tokens[i].number && !tokens[i - 1].stars && !tokens[i].stars &&
+            tokens[i - 1].end == tokens[i].begin)
+            return true;
+    return false;
 }
 
 bool numbers_only(const std::string& line, std::size_t count) {
@@ -404,15 +414,15 @@ std::vector<std::string> compare_reports(const Procedure& p, const Report& a, co
             }
         }
         std::vector<ReportToken> tokens_a = report_tokens(text_a), tokens_b = report_tokens(text_b);
-        if (number_count(tokens_a) != number_count(tokens_b)) {
-            // The line with more numbers has its fields apart; its numbers'
-            // last columns are the fields' last columns.
+        // Values that filled their fields run together ("5.00000010129985287.500000");
+        // the other report's numbers, apart, end where the fields end.
+        if (run_together(tokens_a) != run_together(tokens_b)) {
+            bool a_apart = !run_together(tokens_a);
             std::vector<std::size_t> breaks;
-            const auto& apart = number_count(tokens_a) > number_count(tokens_b) ? tokens_a : tokens_b;
-            for (const ReportToken& tk : apart)
+            for (const ReportToken& tk : a_apart ? tokens_a : tokens_b)
                 if (tk.number && !tk.stars) breaks.push_back(tk.end);
-            tokens_a = report_tokens(text_a, breaks);
-            tokens_b = report_tokens(text_b, breaks);
+            if (a_apart) tokens_b = report_tokens(text_b, breaks);
+            else tokens_a = report_tokens(text_a, breaks);
         }
         if (first_decimals > 0) {
             tokens_a = cut_first_number(tokens_a, first_decimals);
@@ -528,17 +538,24 @@ std::vector<Procedure> procedures() {
         p.grid_label = [](int) { return F::loc_y; };
         all.push_back(p);
     }
-    for (bool weighted : {false, true}) {
+    // ISOTONE with and without weights on distinct x, with the MONITOR
+    // listing; and with tied x (pooled to one fitted value per run), where
+    // the listing's order within a run follows the case order, so only the
+    // plot is compared.
+    for (int variant = 0; variant < 3; ++variant) {
+        const bool weighted = variant > 0, ties = variant == 2;
         Procedure p;
-        p.name = weighted ? "ISOTONE/W" : "ISOTONE";
+        p.name = ties ? "ISOTONE/W/ties" : weighted ? "ISOTONE/W" : "ISOTONE";
         p.variables = {"Y", "X", "W"};
         p.roles = "yxw";
-        p.script = {"MONITOR ON", weighted ? "ISOTONE Y X / W" : "ISOTONE Y X"};
+        p.script = {ties ? "MONITOR OFF" : "MONITOR ON", weighted ? "ISOTONE Y X / W" : "ISOTONE Y X"};
         p.shift_separate = p.scale_separate = true;
         p.scale_w = weighted;
-        p.data = [](std::mt19937_64& g) {
+        p.data = [ties](std::mt19937_64& g) {
             int n = uniform(g, 2, 50);
             std::vector<double> x = distinct_x(g, n, 2);
+            if (ties)
+                for (double& xi : x) xi = std::floor(xi / 4);
             std::vector<std::vector<double>> rows;
             for (double xi : x)
                 rows.push_back({grid_value(g, xi / 4, 3), xi, uniform(g, 1, 64) / 16.0});
@@ -552,12 +569,19 @@ std::vector<Procedure> procedures() {
         p.grid_label = [](int) { return F::loc_y; };
         all.push_back(p);
     }
-    {  // 2PHASE, then both ZERO refits of the same data. x has ties.
+    for (bool zero : {false, true}) {
+        // 2PHASE; and on its own, both ZERO refits of the same data (the
+        // 2PHASE before them is not compared again). x has ties.
         Procedure p;
-        p.name = "2PHASE";
+        p.name = zero ? "ZERO L/R" : "2PHASE";
         p.variables = {"Y", "X"};
         p.roles = "yx";
-        p.script = {"2PHASE Y X", "ZERO R", "ZERO L"};
+        p.script = {"2PHASE Y X"};
+        if (zero) {
+            p.script = {"2PHASE Y X", "OUTPUT Z", "ZERO R", "ZERO L"};
+            p.compare_from = "ZERO R";
+            p.report_file = "Z.DAT";
+        }
         p.rules = {{"", "* (X -", {F::loc_y, F::slope, F::loc_x, F::loc_x}},
                    {"", ",  X", {F::loc_y, F::loc_x}},
                    {"", "Residual SS", {F::square_y, F::same, F::square_y}},
@@ -848,14 +872,15 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         Transform t;
         t.by = shift();
         if (has_x) t.bx = t.by;
-        t.name = "all + " + std::to_string(static_cast<long long>(t.by));
+        t.name = "data + " + std::to_string(static_cast<long long>(t.by));
         out.push_back(t);
     }
     for (int k : powers) {
         Transform t;
         t.ky = k;
         if (has_x && !p.scale_separate && p.scale_x) t.kx = k;
-        t.name = (has_x && !p.scale_separate ? "all * 2^" : "y * 2^") + std::to_string(k);
+        bool all = (has_x && !p.scale_separate) || (!has_x && p.roles.size() > 1);
+        t.name = (all ? "data * 2^" : "y * 2^") + std::to_string(k);
         out.push_back(t);
         if (has_x && p.scale_separate && p.scale_x) {
             Transform u;
@@ -874,7 +899,7 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
 }
 
 TEST(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
-    const int sets = env_int("TAVRIN_INVARIANCE_SETS", 12);
+    const int sets = env_int("TAVRIN_INVARIANCE_SETS", 40);
     const std::uint64_t seed0 = static_cast<std::uint64_t>(env_int("TAVRIN_INVARIANCE_SEED", 20231));
     const bool dump = std::getenv("TAVRIN_INVARIANCE_DUMP") != nullptr;
     const int shown_cap = env_int("TAVRIN_INVARIANCE_SHOW", 12);

@@ -30,14 +30,15 @@ inline bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)
 // with its value and unit. A number is an I, F or G field: an optional minus,
 // digits with an optional point, and for the exponent form either E, sign and
 // digits, or (three-digit exponents) the sign and three digits with no E. A
-// number never starts right after a digit (except with its minus sign), and
+// number never starts right after a digit (except with its minus sign or its
+// point: a number holds one point, so a second one starts the next field), and
 // right after a letter only when it has a point (a wide value filling its
 // field up to the label before it): "B0" and "X2" are words. A number ends at
 // `limit`, and starts afresh there (see report_tokens).
 inline std::size_t number_at(const std::string& full, std::size_t i, double& value, double& unit,
                              std::size_t limit, bool fresh) {
     const std::string s = full.substr(0, limit);
-    if (i > 0 && is_digit(s[i - 1]) && !fresh && s[i] != '-') return 0;
+    if (i > 0 && is_digit(s[i - 1]) && !fresh && s[i] != '-' && s[i] != '.') return 0;
     const bool after_letter = i > 0 && is_letter(s[i - 1]) && !fresh;
     std::size_t j = i;
     bool negative = false;
