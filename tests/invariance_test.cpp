@@ -186,6 +186,7 @@ struct Procedure {
     // together, as when the statistic compares them in one unit.
     bool shift_separate = false, scale_separate = false, scale_w = false;
     bool scale_x = true;  // false: x keeps its unit (y alone is scaled)
+    int max_power = 600;  // the largest power of two the data are scaled by
     bool positive_shifts = false;  // shifts keep the data positive
     std::function<Grid(const Transform&, int plot)> grid = [](const Transform&, int) {
         return Grid::exact;
@@ -644,7 +645,9 @@ std::vector<Procedure> procedures() {
         };
         all.push_back(p);
     }
-    {  // COMPARE: two measurements in one unit.
+    {  // COMPARE: two measurements in one unit. When every difference is the
+       // same, the histogram's widened interval is at least one unit wide
+       // (in the data's unit), so the data always have two differences.
         Procedure p;
         p.name = "COMPARE";
         p.variables = {"A", "B"};
@@ -662,13 +665,14 @@ std::vector<Procedure> procedures() {
         // A against B share one scale; the differences do not shift.
         p.grid_label = [](int plot) { return plot % 2 == 0 ? F::loc_y : F::scale_y; };
         p.data = [](std::mt19937_64& g) {
-            int n = uniform(g, 1, 60);
+            int n = uniform(g, 2, 60);
             double noise = std::ldexp(1.0, uniform(g, -4, 3)), bias = uniform(g, -4, 4) / 4.0;
             std::vector<std::vector<double>> rows;
             for (int i = 0; i < n; ++i) {
                 double a = grid_value(g, 10, 5);
-                rows.push_back({a, std::clamp(a + bias + grid_value(g, 0, noise), -255.0, 255.0)});
+                rows.push_back({a, std::clamp(a + bias + grid_value(g, 0, noise), -254.0, 254.0)});
             }
+            if (rows[0][0] - rows[0][1] == rows[1][0] - rows[1][1]) rows[1][1] += 0.5;
             return rows;
         };
         all.push_back(p);
@@ -805,6 +809,9 @@ std::vector<Procedure> procedures() {
         p.shift_separate = p.scale_separate = true;
         p.positive_shifts = true;
         p.scale_x = predictors == 1;
+        // A value of 1E20 or more counts as missing in the estimation: the
+        // data (below 2^8) are scaled up by 2^56 at most.
+        p.max_power = 56;
         // Distinct values in every variable: the smoothers take tied values
         // in the order the sort leaves them, which follows the case order.
         p.data = [](std::mt19937_64& g) {
@@ -875,7 +882,10 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         t.name = "data + " + std::to_string(static_cast<long long>(t.by));
         out.push_back(t);
     }
-    for (int k : powers) {
+    // Below a procedure's largest power the powers shrink in proportion.
+    auto limit = [&](int k) { return k > p.max_power ? k * p.max_power / 600 : k; };
+    for (int k0 : powers) {
+        int k = limit(k0);
         Transform t;
         t.ky = k;
         if (has_x && !p.scale_separate && p.scale_x) t.kx = k;
@@ -884,8 +894,8 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         out.push_back(t);
         if (has_x && p.scale_separate && p.scale_x) {
             Transform u;
-            u.kx = -k;
-            u.name = "x * 2^" + std::to_string(-k);
+            u.kx = limit(-k0);
+            u.name = "x * 2^" + std::to_string(u.kx);
             out.push_back(u);
         }
         if (p.scale_w) {
