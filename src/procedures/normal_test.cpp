@@ -246,9 +246,9 @@ TEST(NormalReport, SameReportUnderOffsetsScalesAndOrder) {
         bool reverse;
     };
     const Copy copies[] = {
-        {"as given", 0, 0, false}, {"+ 1E12", 1e12, 0, false}, {"+ 2^45", 0x1p45, 0, false},
-        {"- 1E15", -1e15, 0, false}, {"* 2^60", 0, 60, false},   {"* 2^-60", 0, -60, false},
-        {"* 2^300", 0, 300, false},  {"* 2^-300", 0, -300, false}, {"* 2^600", 0, 600, false},
+        {"as given", 0, 0, false},    {"+ 1E12", 1e12, 0, false},   {"+ 2^45", 0x1p45, 0, false},
+        {"- 1E15", -1e15, 0, false},  {"* 2^60", 0, 60, false},     {"* 2^-60", 0, -60, false},
+        {"* 2^300", 0, 300, false},   {"* 2^-300", 0, -300, false}, {"* 2^600", 0, 600, false},
         {"* 2^-600", 0, -600, false}, {"reversed", 0, 0, true},
     };
     auto report_of = [](std::vector<double> values) {

@@ -191,8 +191,8 @@ Sums general_sums(const double* x, const double* y, int n) {
                 if (pass == 2) s.sp += s.x_paired.deviation(xv) * s.y_paired.deviation(yv);
             }
         }
-        for (Group* g : {&s.x_all, &s.x_only, &s.x_paired, &s.y_all, &s.y_only, &s.y_paired,
-                         &s.differences}) {
+        for (Group* g :
+             {&s.x_all, &s.x_only, &s.x_paired, &s.y_all, &s.y_only, &s.y_paired, &s.differences}) {
             if (pass == 0) g->settle();
             if (pass == 1) g->settle_mean();
         }
@@ -275,9 +275,8 @@ void morrison_test(ReportWriter& report, const Sums& s, int nx, int np, int ox,
         const double one_minus_r = s.differences.ss(scale) / ss_paired;
         const double d = mean_difference(s.x_paired, s.x_only, scale) * r * Ox / Nx +
                          mean_difference(s.x_all, s.y_paired, scale);
-        const double v = ((2 - one_minus_r) * Ox + 2 * Np) *
-                         (ss_paired + s.x_only.ss(scale)) * one_minus_r /
-                         ((Np + Nx - 3) * Np * Nx);
+        const double v = ((2 - one_minus_r) * Ox + 2 * Np) * (ss_paired + s.x_only.ss(scale)) *
+                         one_minus_r / ((Np + Nx - 3) * Np * Nx);
         if (v > 0) test = t_test(d / std::sqrt(v), Np - 1);
     }
     report.line(names_line(), {name_x, name_y}, 1);
@@ -294,8 +293,8 @@ void ekbohm_and_lin_stivers(ReportWriter& report, const Sums& s, int nx, int ny,
     static const Layout lin_stivers(
         "('   Lin & Stivers t =', F9.3, '  ', F7.1, ' df', 5X, 'P-value = ', F6.4)");
     const double Nx = nx, Ny = ny, Np = np, Ox = ox, Oy = oy;
-    const int scale = common_scale({&s.x_all, &s.y_all, &s.x_only, &s.y_only, &s.x_paired,
-                                    &s.y_paired, &s.differences});
+    const int scale = common_scale(
+        {&s.x_all, &s.y_all, &s.x_only, &s.y_only, &s.x_paired, &s.y_paired, &s.differences});
     const double mean_difference_xy = mean_difference(s.x_all, s.y_all, scale);
 
     // The correlation of the paired cases, whenever both vary over them, also
@@ -321,9 +320,9 @@ void ekbohm_and_lin_stivers(ReportWriter& report, const Sums& s, int nx, int ny,
 
     TTest ls;
     const double t0 = mean_difference_xy * std::sqrt((Np + Ox + Oy - 2) * Nx * Ny);
-    const double b = ((1 - r) * Np * 2 + Ox + Oy) *
-                     (oy > ox ? s.y_only.ss(scale) + s.x_all.ss(scale)
-                              : s.x_only.ss(scale) + s.y_all.ss(scale));
+    const double b =
+        ((1 - r) * Np * 2 + Ox + Oy) *
+        (oy > ox ? s.y_only.ss(scale) + s.x_all.ss(scale) : s.x_only.ss(scale) + s.y_all.ss(scale));
     if (b > 0 && np + ox + oy > 4) ls = t_test(t0 / std::sqrt(b), Np + Ox + Oy - 4);
 
     report.line(names_line(), {name_x, name_y}, 1);

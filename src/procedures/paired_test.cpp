@@ -90,7 +90,8 @@ TEST(PairedReport, EachKindOfDataAsLaidOut) {
          {0, 0, 0, 0, 0, 0, 0, 0},
          all_paired("     8", "         .1000", "      .00", "         .0000", "        7",
                     "         .0000", "1.0000")},
-        {{1.1, 2.1, 3.1}, {1, 2, 3},
+        {{1.1, 2.1, 3.1},
+         {1, 2, 3},
          all_paired("     3", "         .1000", "      .00", "         .0000", "        2",
                     "         .0000", "1.0000")},
         // Equal in decimal but not as stored: 1.3 - 1.2 exceeds 6.3 - 6.2 by
@@ -172,9 +173,9 @@ struct Transform {
 };
 
 const Transform transforms[] = {
-    {"as given"},          {"+ 2^45", 0x1p45},    {"- 2^40", -0x1p40},  {"+ 1E6", 1e6},
-    {"* 2^60", 0, 60},     {"* 2^-60", 0, -60},   {"* 2^300", 0, 300},  {"* 2^-300", 0, -300},
-    {"* 2^600", 0, 600},   {"* 2^-600", 0, -600}, {"reversed", 0, 0, true},
+    {"as given"},        {"+ 2^45", 0x1p45},    {"- 2^40", -0x1p40},      {"+ 1E6", 1e6},
+    {"* 2^60", 0, 60},   {"* 2^-60", 0, -60},   {"* 2^300", 0, 300},      {"* 2^-300", 0, -300},
+    {"* 2^600", 0, 600}, {"* 2^-600", 0, -600}, {"reversed", 0, 0, true},
 };
 
 // The copy, or nothing when the transformation is not exact for these data
@@ -291,13 +292,17 @@ TEST(PairedReport, MeansShiftAndSpreadsScale) {
         std::string means, sds;
     };
     const Case cases[] = {
-        {{"as given"}, "mean          2.3333          mean          5.0000",
+        {{"as given"},
+         "mean          2.3333          mean          5.0000",
          "SD            1.5275          SD            2.8284"},
-        {{"+ 2^20", 0x1p20}, "mean    1048578.3333          mean    1048581.0000",
+        {{"+ 2^20", 0x1p20},
+         "mean    1048578.3333          mean    1048581.0000",
          "SD            1.5275          SD            2.8284"},
-        {{"* 2^4", 0, 4}, "mean         37.3333          mean         80.0000",
+        {{"* 2^4", 0, 4},
+         "mean         37.3333          mean         80.0000",
          "SD           24.4404          SD           45.2548"},
-        {{"* 2^-4", 0, -4}, "mean           .1458          mean           .3125",
+        {{"* 2^-4", 0, -4},
+         "mean           .1458          mean           .3125",
          "SD             .0955          SD             .1768"},
     };
     for (const Case& c : cases) {

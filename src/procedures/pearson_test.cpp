@@ -195,7 +195,8 @@ TEST(PearsonReport, MeansShiftAndSdsScale) {
         {{"+ 1000", [](int, double v) { return v + 1000; }}, "  1002.5000        1.2910"},
         {{"- 2^16", [](int, double v) { return v - 0x1p16; }}, "-65533.5000        1.2910"},
         {{"* 2^4", [](int, double v) { return std::ldexp(v, 4); }}, "    40.0000       20.6559"},
-        {{"* 2^-10", [](int, double v) { return std::ldexp(v, -10); }}, "      .0024         .0013"},
+        {{"* 2^-10", [](int, double v) { return std::ldexp(v, -10); }},
+         "      .0024         .0013"},
     };
     for (const Case& c : cases) {
         const std::string report = run(copy_of(columns, c.copy));
