@@ -3,6 +3,8 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/variables.h"
 #include "session_harness.h"
 
@@ -62,6 +64,43 @@ TEST(PearsonPairedSession, PairedLeavesItsExchangeInTheColumnsAndTheNamesBlock) 
     const double* y = t.session.work.column(2);
     EXPECT_EQ(x[1], 3.0);
     EXPECT_EQ(y[1], M);
+}
+
+// Data as a file holds them: epoch seconds whose differences vary in the
+// seventh digit, and values at the ends of the range of doubles. The
+// statistics are those of the stored values (exactly: t 2190405.39, beyond
+// its field, P 2E-19), and PEARSON gives the correlations of the ordinary
+// values it was scaled from, with no value that is not a number.
+TEST(PearsonPairedSession, DataFarFromZeroOrOneGiveTheirOwnStatistics) {
+    SessionRun session;
+    session.put_data("E.SYS", {"X", "Y"},
+                     {{1700000000, 1699999999.5},
+                      {1700000060, 1700000059.4999995},
+                      {1700000120, 1700000119.5},
+                      {1700000180, 1700000179.499999}});
+    // V1 = {1, 2, 3, 4}, V2 = {1, 3, 2, 4}, V3 = {2, 1, 4, 3} less 2.5, times
+    // 2^1023 (V1 near +-1.35E308) and 2^-1060 (subnormal): r .8, .6, 0.
+    std::vector<std::vector<double>> extreme;
+    const double v[4][3] = {{1, 1, 2}, {2, 3, 1}, {3, 2, 4}, {4, 4, 3}};
+    for (const auto& row : v) {
+        extreme.push_back({std::ldexp(row[0] - 2.5, 1023), std::ldexp(row[1] - 2.5, -1060),
+                           std::ldexp(row[2] - 2.5, 1023)});
+    }
+    session.put_data("F.SYS", {"A", "B", "C"}, extreme);
+    session.transcript({"USE E", "OUTPUT R", "PAIRED X Y", "USE F", "PEARSON A B C"});
+    const std::string report = session.host.files.get("R.DAT");
+    EXPECT_NE(report.find("                   mean           .5000   |    t    *********\r\n"
+                          "                   SD             .0000   |    df           3\r\n"
+                          "                   SEM            .0000   |    P-value  .0000\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("                 B            .8000\r\n"
+                          "                 C            .6000          .0000\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(" .7764\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(" .2510\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(" .2934\r\n"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -42,6 +42,23 @@ bool all_equal(const double* x, int n) {
     return true;
 }
 
+// Every statistic here is the same for the data plus a constant and for
+// the data times a positive factor, so the sorted sample is replaced by its
+// deviations from its middle value, brought near 1 by a power of two. The
+// means and sums of powers that follow are then formed on deviations: an
+// offset of 1E12 or 1E15 cancels in x - middle (exactly, for values within
+// a factor 2 of each other) instead of rounding the mean to the offset's
+// last place, and no third or fourth power overflows or vanishes. Extreme
+// values are first brought near 1 so that the subtraction cannot overflow.
+// The order stays ascending, and equal values stay equal (x - middle is 0
+// exactly when x is the middle value).
+void centre_and_scale(double* x, int n) {
+    scale_down(x, n, scaling_exponent(x, n));
+    const double middle = x[(n - 1) / 2];
+    for (int i = 0; i < n; ++i) x[i] -= middle;
+    scale_down(x, n, scaling_exponent(x, n));
+}
+
 }  // namespace
 
 Moments sample_moments(const double* x, int n) {
@@ -62,7 +79,9 @@ Moments sample_moments(const double* x, int n) {
     m4 /= n;
     Moments m;
     if (m2 > 0.0) {
-        m.sqrt_b1 = m3 / std::pow(m2, 1.5);
+        // m2^1.5 as m2 sqrt(m2): a power-of-two scaling of the data then
+        // scales it exactly, as it does m3.
+        m.sqrt_b1 = m3 / (m2 * std::sqrt(m2));
         m.b2 = m4 / (m2 * m2);
     }
     return m;
@@ -341,9 +360,7 @@ void normality_tests(ReportWriter& report, WorkArea& work, int k, int n_cases,
             continue;
         }
         sort_by_key(sample, n);
-        // Every statistic here is the same for data times a common factor:
-        // extreme data are brought near 1 so their powers stay in range.
-        scale_down(sample, n, scaling_exponent(sample, n));
+        centre_and_scale(sample, n);
         double epsilon = 0.0;
         int fault = w_coefficients(n, scratch, epsilon);
         ShapiroWilkResult sw = shapiro_wilk(sample, n, scratch, epsilon);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "memory_report.h"
@@ -215,6 +216,65 @@ TEST(Lilliefors, LargeSamplesRescaleTheStatisticButNotTheSize) {
         double d = 0, p = 0;
         lilliefors(x.data(), n, steps.data(), d, p);
         EXPECT_NEAR(p, p_for(n, d), 1e-15) << n;
+    }
+}
+
+// The three tests do not depend on the data's origin and unit, nor on the
+// order of the cases: a copy shifted by an offset (1E12, 2^45, 1E15),
+// scaled by a power of two or reversed gives the same report. The first
+// table of the three-value sets is worked exactly (rational mean and sum of
+// squares, the normal distribution to 50 digits): {1, 1.5, 4} has D .32752
+// and W = 27/31 (P .29828), {0, .25, 1} has D .29228 and W = 12/13 (P .46326).
+TEST(NormalReport, SameReportUnderOffsetsScalesAndOrder) {
+    struct Case {
+        std::vector<double> values;
+        std::string first_line;  // empty: only the same report for every copy
+    };
+    std::vector<Case> cases = {
+        {{1, 1.5, 4}, "            A   3      .3275   >.1000       .8710      .2983"},
+        {{0, .25, 1}, "            A   3      .2923   >.1000       .9231      .4633"},
+    };
+    for (int n : {10, 37}) {
+        Case c;
+        for (int i = 0; i < n; ++i) c.values.push_back(((i * 29) % 31) * ((i * 7) % 5 + 1) / 8.0);
+        cases.push_back(c);
+    }
+    struct Copy {
+        const char* what;
+        double shift;
+        int power;
+        bool reverse;
+    };
+    const Copy copies[] = {
+        {"as given", 0, 0, false},    {"+ 1E12", 1e12, 0, false},   {"+ 2^45", 0x1p45, 0, false},
+        {"- 1E15", -1e15, 0, false},  {"* 2^60", 0, 60, false},     {"* 2^-60", 0, -60, false},
+        {"* 2^300", 0, 300, false},   {"* 2^-300", 0, -300, false}, {"* 2^600", 0, 600, false},
+        {"* 2^-600", 0, -600, false}, {"reversed", 0, 0, true},
+    };
+    auto report_of = [](std::vector<double> values) {
+        Report r;
+        WorkArea work;
+        work.set_columns_per_case(2);
+        const int n = static_cast<int>(values.size());
+        for (int i = 0; i < n; ++i) work.column(1)[i] = values[static_cast<std::size_t>(i)];
+        normality_tests(r.report, work, 1, n, {name_a});
+        return r.file();
+    };
+    for (const Case& c : cases) {
+        const std::string given = report_of(c.values);
+        if (!c.first_line.empty()) {
+            EXPECT_NE(given.find(line(c.first_line)), std::string::npos) << given;
+        }
+        for (const Copy& copy : copies) {
+            std::vector<double> values = c.values;
+            for (double& v : values) {
+                const double w = std::ldexp(v + copy.shift, copy.power);
+                ASSERT_EQ(std::ldexp(w, -copy.power) - copy.shift, v) << copy.what;
+                v = w;
+            }
+            if (copy.reverse) std::reverse(values.begin(), values.end());
+            EXPECT_EQ(report_of(values), given) << copy.what;
+        }
     }
 }
 

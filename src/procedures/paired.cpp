@@ -2,15 +2,25 @@
 // variable has extra cases; Ekbohm's (1976) statistic and Lin and Stivers'
 // (1974) t when both have; the pooled two-sample t and the variance-ratio F
 // when no case is paired.
+//
+// Every mean and sum of squares is formed as a Group forms it (below): about
+// a data value of its own group and in units of a power of two, so that data
+// far from 0 (epoch seconds, an offset of 1E15) or far from 1 in magnitude
+// give the statistics of their stored values. Where the published formulas
+// take a difference of sums, SSx - 2 SP + SSy and 1 - r', which keeps only
+// rounding when the two variables move together, the same quantity is taken
+// from the paired differences themselves.
 #include "procedures/paired.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
 #include "data/system_file.h"
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 
 namespace tavrin {
 
@@ -31,99 +41,170 @@ bool present(double v) {
     return v != missing_value;
 }
 
-// The mean of a group of values. When they are all equal it is that value
-// exactly, so that the group's sum of squares is exactly 0 (their sum divided
-// by their count can be a unit in the last place off); an empty group has
-// mean 0.
-class Mean {
+// A group of values (every present x, the X-only cases, the paired
+// differences, ...), seen in three passes: include() every value, then
+// add() every value, then add_square() every value.
+//
+// Deviations are taken from the group's smallest value, a data value, and
+// counted in units of 2^e, the power of two of the group's range: an offset
+// common to the values cancels exactly in v - low instead of rounding the
+// mean, and the deviations lie in [0, 2), so their squares and sums neither
+// overflow nor vanish. A group of equal values has its value as mean and a
+// sum of squares of exactly 0, whatever rounding would make of their sum.
+// The order of the cases enters only through the rounding of the sums; the
+// smallest value and the range do not depend on it.
+class Group {
 public:
-    void add(double v) {
-        if (count_ == 0) first_ = v;
-        equal_ = equal_ && v == first_;
-        sum_ += v;
+    void include(double v) {
         ++count_;
+        low_ = std::min(low_, v);
+        high_ = std::max(high_, v);
     }
-    double value() const {
-        if (count_ == 0) return 0.0;
-        return equal_ ? first_ : sum_ / count_;
+    // After the first pass.
+    void settle() {
+        constant_ = constant_ || count_ == 0 || !(high_ > low_);
+        if (!constant_) e_ = std::ilogb(high_ - low_);
     }
+    // After the first pass, for values that are equal within the rounding
+    // that produced them: the group is taken as constant at its smallest.
+    void treat_as_constant() { constant_ = true; }
+    void add(double v) {
+        if (!constant_) sum_ += from_low(v);
+    }
+    // After the second pass.
+    void settle_mean() { m_ = constant_ ? 0.0 : sum_ / count_; }
+    // v's deviation from the mean, in units of 2^e.
+    double deviation(double v) const { return constant_ ? 0.0 : from_low(v) - m_; }
+    void add_square(double v) {
+        const double d = deviation(v);
+        ss_ += d * d;
+    }
+
+    int count() const { return count_; }
+    bool constant() const { return constant_; }
+    double low() const { return low_; }
+    double high() const { return high_; }
+    int exponent() const { return e_; }
+    // The mean on the scale of the values.
+    double mean() const { return low_ + std::ldexp(m_, e_); }
+    // The mean's distance from the smallest value, in units of 2^scale.
+    double mean_above_low(int scale) const { return std::ldexp(m_, e_ - scale); }
+    // The sum of squared deviations in units of 4^scale, and in units of 4^e.
+    double ss(int scale) const { return std::ldexp(ss_, 2 * (e_ - scale)); }
+    double ss_own() const { return ss_; }
+    // The standard deviation in units of 2^e (0 for fewer than two values).
+    double sd_own() const { return count_ > 1 ? std::sqrt(ss_ / (count_ - 1)) : 0.0; }
 
 private:
-    double sum_ = 0.0;
-    double first_ = 0.0;
+    double from_low(double v) const { return std::ldexp(v - low_, -e_); }
+
     int count_ = 0;
-    bool equal_ = true;
+    double low_ = std::numeric_limits<double>::infinity();
+    double high_ = -std::numeric_limits<double>::infinity();
+    bool constant_ = false;
+    int e_ = 0;
+    double sum_ = 0.0;
+    double m_ = 0.0;
+    double ss_ = 0.0;
 };
 
-// True when the differences x - y of the paired cases agree to within the
-// rounding of the values themselves (1.3 - 1.2 and 2.3 - 2.2 differ in
-// binary): such differences have no spread, and a t built on their spread
-// cannot be computed.
-bool equal_differences(const double* x, const double* y, int n) {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    double size = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (!present(x[i]) || !present(y[i])) continue;
-        double d = x[i] - y[i];
-        low = std::min(low, d);
-        high = std::max(high, d);
-        size = std::max(size, std::fabs(x[i]) + std::fabs(y[i]));
-    }
-    return high - low <= 2 * std::numeric_limits<double>::epsilon() * size;
+// mean(a) - mean(b) in units of 2^scale, from the difference of the groups'
+// smallest values (exact when they lie within a factor 2 of each other) and
+// of their mean deviations: the two means, each rounded to the values' last
+// place, would lose the digits that an offset of 1E15 leaves.
+double mean_difference(const Group& a, const Group& b, int scale) {
+    return std::ldexp(a.low() - b.low(), -scale) +
+           (a.mean_above_low(scale) - b.mean_above_low(scale));
 }
 
-// The means and sums of squares of every present x, of the X-only cases, of
-// the paired cases, and the same for y.
+// The largest power of two of the non-constant groups' ranges: sums of
+// squares in units of 4^scale are then at most a few times the count, and
+// products and squares of them stay in range.
+int common_scale(std::initializer_list<const Group*> groups) {
+    int scale = std::numeric_limits<int>::min();
+    for (const Group* g : groups) {
+        if (!g->constant()) scale = std::max(scale, g->exponent());
+    }
+    return scale == std::numeric_limits<int>::min() ? 0 : scale;
+}
+
+// True when the paired differences are equal but for the rounding of the
+// subtractions that formed them. Each difference is x - y rounded once, so
+// differences that are equal exactly come out within half a unit in the
+// last place of each other's value: a range of at most eps times the
+// largest difference. The bound is twice that; it is measured on the
+// differences, not on x and y, so epoch seconds whose differences vary in
+// the seventh digit still vary. Differences that differ in the stored
+// values beyond that (1.3 - 1.2 and 6.3 - 6.2 differ by 20 eps of their
+// size) are not equal.
+bool equal_within_rounding(const Group& differences) {
+    const double size = std::max(std::fabs(differences.low()), std::fabs(differences.high()));
+    return differences.high() - differences.low() <=
+           2 * std::numeric_limits<double>::epsilon() * size;
+}
+
+// The power of two that brings the largest present value near 1 when sums
+// of squares of the values could overflow or vanish (0 for ordinary data):
+// the statistics are formed on the values times 2^-k.
+int value_scale(const double* x, const double* y, int n) {
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (present(x[i])) largest = std::max(largest, std::fabs(x[i]));
+        if (present(y[i])) largest = std::max(largest, std::fabs(y[i]));
+    }
+    return scaling_exponent(&largest, 1);
+}
+
+// The groups of the general sums, on the values times 2^-k.
 struct Sums {
-    double mx = 0, mxo = 0, mxp = 0, my = 0, myo = 0, myp = 0;
-    double ssx_all = 0, ssx_only = 0, ssx_p = 0;
-    double ssy_all = 0, ssy_only = 0, ssy_p = 0;
-    double sp = 0;  // cross-products of the paired cases
-    bool equal_differences = false;
+    int k = 0;
+    Group x_all, x_only, x_paired, y_all, y_only, y_paired;
+    Group differences;  // x - y of the paired cases
+    double sp = 0.0;    // cross-products of the paired cases, in units of 2^(ex + ey)
 };
 
 Sums general_sums(const double* x, const double* y, int n) {
-    Mean x_all, x_only, x_paired, y_all, y_only, y_paired;
-    for (int i = 0; i < n; ++i) {
-        bool has_x = present(x[i]);
-        bool has_y = present(y[i]);
-        if (has_x) {
-            x_all.add(x[i]);
-            (has_y ? x_paired : x_only).add(x[i]);
-        }
-        if (has_y) {
-            y_all.add(y[i]);
-            (has_x ? y_paired : y_only).add(y[i]);
-        }
-    }
     Sums s;
-    s.equal_differences = equal_differences(x, y, n);
-    s.mx = x_all.value();
-    s.mxo = x_only.value();
-    s.mxp = x_paired.value();
-    s.my = y_all.value();
-    s.myo = y_only.value();
-    s.myp = y_paired.value();
-    auto sq = [](double v) { return v * v; };
-    for (int i = 0; i < n; ++i) {
-        bool has_x = present(x[i]);
-        bool has_y = present(y[i]);
-        if (has_x) {
-            s.ssx_all += sq(x[i] - s.mx);
-            if (!has_y) s.ssx_only += sq(x[i] - s.mxo);
+    s.k = value_scale(x, y, n);
+    auto scaled = [&](double v) { return std::ldexp(v, -s.k); };
+    // Three passes over the cases: ranges, means, squares.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < n; ++i) {
+            const bool has_x = present(x[i]);
+            const bool has_y = present(y[i]);
+            const double xv = has_x ? scaled(x[i]) : 0.0;
+            const double yv = has_y ? scaled(y[i]) : 0.0;
+            auto visit = [&](Group& g, double v) {
+                if (pass == 0) g.include(v);
+                if (pass == 1) g.add(v);
+                if (pass == 2) g.add_square(v);
+            };
+            if (has_x) {
+                visit(s.x_all, xv);
+                visit(has_y ? s.x_paired : s.x_only, xv);
+            }
+            if (has_y) {
+                visit(s.y_all, yv);
+                visit(has_x ? s.y_paired : s.y_only, yv);
+            }
+            if (has_x && has_y) {
+                visit(s.differences, xv - yv);
+                if (pass == 2) s.sp += s.x_paired.deviation(xv) * s.y_paired.deviation(yv);
+            }
         }
-        if (has_y) {
-            s.ssy_all += sq(y[i] - s.my);
-            if (!has_x) s.ssy_only += sq(y[i] - s.myo);
+        for (Group* g :
+             {&s.x_all, &s.x_only, &s.x_paired, &s.y_all, &s.y_only, &s.y_paired, &s.differences}) {
+            if (pass == 0) g->settle();
+            if (pass == 1) g->settle_mean();
         }
-        if (has_x && has_y) {
-            s.ssx_p += sq(x[i] - s.mxp);
-            s.ssy_p += sq(y[i] - s.myp);
-            s.sp += (x[i] - s.mxp) * (y[i] - s.myp);
-        }
+        if (pass == 0 && equal_within_rounding(s.differences)) s.differences.treat_as_constant();
     }
     return s;
+}
+
+// A value of the scaled data on the data's own scale.
+double unscaled(double v, int k) {
+    return std::ldexp(v, k);
 }
 
 const Layout& names_line() {
@@ -146,28 +227,24 @@ void all_paired_test(ReportWriter& report, double* x, const double* y, int n,
     static const Layout mean("(19X, 'mean  ', F14.4, '   |', 4X, 't', 4X, F9.2)");
     static const Layout sd_line("(19X, 'SD', 4X, F14.4, '   |', 4X, 'df   ', I9)");
     static const Layout sem_line("(19X, 'SEM   ', F14.4, '   |', 4X, 'P-value ', F6.4)");
-    bool equal = equal_differences(x, y, n);
-    int count = 0;
-    double sum = 0.0;
+    Sums s = general_sums(x, y, n);
+    const Group& d = s.differences;
+    const int count = d.count();
+    // In units of 2^e, e the power of two of the differences' range; SEM > 0
+    // exactly when the differences are not all equal.
+    const double sd_own = d.sd_own();
+    const double sem_own = count > 0 ? sd_own / std::sqrt(count) : 0.0;
+    double t = 0.0;
+    if (sem_own > 0) {
+        t = (std::ldexp(d.low(), -d.exponent()) + d.mean_above_low(d.exponent())) / sem_own;
+    }
+    const int e = d.exponent() + s.k;
+    const double mean_d = unscaled(d.mean(), s.k);
+    const double sd = std::ldexp(sd_own, e);
+    const double sem = std::ldexp(sem_own, e);
     for (int i = 0; i < n; ++i) {
-        if (!present(x[i])) continue;
-        ++count;
-        x[i] -= y[i];
-        sum += x[i];
+        if (present(x[i])) x[i] -= y[i];
     }
-    double mean_d = sum / count;
-    // The paired cases are those with y: a difference may itself equal the
-    // missing-value code.
-    double ss = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (present(y[i]) && !equal) ss += (x[i] - mean_d) * (x[i] - mean_d);
-    }
-    double sd = 0.0, sem = 0.0, t = 0.0;
-    if (count > 1) {
-        sd = std::sqrt(ss / (count - 1));
-        sem = sd / std::sqrt(count);
-    }
-    if (sem > 0) t = mean_d / sem;
     int df = count - 1;
     TTest test = t_test(t, df);
     report.line(heading, {name_x, name_y}, 1);
@@ -185,18 +262,27 @@ void morrison_test(ReportWriter& report, const Sums& s, int nx, int np, int ox,
         "(6X, 'Morrison''s t =', F9.3, '  ', F7.1, ' df', 5X, 'P-value = ', F6.4)");
     const double Nx = nx, Np = np, Ox = ox;
     TTest test;
-    double ss_paired = s.ssx_p + s.ssy_p;
-    // Equal differences make r' = 1 and V = 0.
-    if (ss_paired > 0 && np > 1 && np + nx > 3 && !s.equal_differences) {
-        double r = 2 * s.sp / ss_paired;
-        double d = (s.mxp - s.mxo) * r * Ox / Nx + s.mx - s.myp;
-        double v = ((r + 1) * Ox + 2 * Np) * (ss_paired + s.ssx_only) * (1 - r) /
-                   ((Np + Nx - 3) * Np * Nx);
+    const int scale = common_scale({&s.x_paired, &s.y_paired, &s.x_only, &s.differences});
+    const double ssx_p = s.x_paired.ss(scale), ssy_p = s.y_paired.ss(scale);
+    const double ss_paired = ssx_p + ssy_p;
+    // SSx_p + SSy_p > 0 exactly when a paired variable varies.
+    if (!(s.x_paired.constant() && s.y_paired.constant()) && np > 1 && np + nx > 3) {
+        const double sp =
+            std::ldexp(s.sp, s.x_paired.exponent() + s.y_paired.exponent() - 2 * scale);
+        const double r = 2 * sp / ss_paired;
+        // 1 - r' = (SSx_p - 2 SP + SSy_p) / (SSx_p + SSy_p), the numerator
+        // being the differences' own sum of squares: 0 when they are equal,
+        // and V with it.
+        const double one_minus_r = s.differences.ss(scale) / ss_paired;
+        const double d = mean_difference(s.x_paired, s.x_only, scale) * r * Ox / Nx +
+                         mean_difference(s.x_all, s.y_paired, scale);
+        const double v = ((2 - one_minus_r) * Ox + 2 * Np) * (ss_paired + s.x_only.ss(scale)) *
+                         one_minus_r / ((Np + Nx - 3) * Np * Nx);
         if (v > 0) test = t_test(d / std::sqrt(v), Np - 1);
     }
     report.line(names_line(), {name_x, name_y}, 1);
-    report.line(mean_line(), {name_x, s.mx, np, ox, nx}, 1);
-    report.line(y_mean, {name_y, s.myp, np});
+    report.line(mean_line(), {name_x, unscaled(s.x_all.mean(), s.k), np, ox, nx}, 1);
+    report.line(y_mean, {name_y, unscaled(s.y_paired.mean(), s.k), np});
     report.line(result, {test.t, test.df, Probability{test.p}}, 1);
 }
 
@@ -208,41 +294,47 @@ void ekbohm_and_lin_stivers(ReportWriter& report, const Sums& s, int nx, int ny,
     static const Layout lin_stivers(
         "('   Lin & Stivers t =', F9.3, '  ', F7.1, ' df', 5X, 'P-value = ', F6.4)");
     const double Nx = nx, Ny = ny, Np = np, Ox = ox, Oy = oy;
+    const int scale = common_scale(
+        {&s.x_all, &s.y_all, &s.x_only, &s.y_only, &s.x_paired, &s.y_paired, &s.differences});
+    const double mean_difference_xy = mean_difference(s.x_all, s.y_all, scale);
 
     // The correlation of the paired cases, whenever both vary over them, also
     // when Ekbohm's statistic is not valid; 0 when one of them is constant
     // (their cross-products are then 0 too).
     double r = 0.0;
-    if (s.ssx_p > 0 && s.ssy_p > 0) r = s.sp / (std::sqrt(s.ssx_p) * std::sqrt(s.ssy_p));
+    if (!s.x_paired.constant() && !s.y_paired.constant()) {
+        r = s.sp / (std::sqrt(s.x_paired.ss_own()) * std::sqrt(s.y_paired.ss_own()));
+        r = std::clamp(r, -1.0, 1.0);
+    }
 
     TTest ek;
-    if (s.ssx_p + s.ssy_p > 0 && np > 1 && ox + oy > 2) {
-        double vp = s.equal_differences ? 0.0 : (s.ssx_p - 2 * s.sp + s.ssy_p) * Np / (Np - 1);
-        double vu = (Ox + Oy) * (s.ssx_only + s.ssy_only) / (Ox + Oy - 2);
-        double d = vu * vu / (Ox + Oy) + vp * vp / (Np + 1);
+    if (!(s.x_paired.constant() && s.y_paired.constant()) && np > 1 && ox + oy > 2) {
+        // SSx_p - 2 SP + SSy_p is the paired differences' sum of squares.
+        const double vp = s.differences.ss(scale) * Np / (Np - 1);
+        const double vu = (Ox + Oy) * (s.x_only.ss(scale) + s.y_only.ss(scale)) / (Ox + Oy - 2);
+        const double d = vu * vu / (Ox + Oy) + vp * vp / (Np + 1);
         if (vp + vu > 0 && d > 0) {
-            double big_t = (s.mx - s.my) * std::sqrt(Nx * Ny) / std::sqrt(vp + vu);
+            const double big_t = mean_difference_xy * std::sqrt(Nx * Ny) / std::sqrt(vp + vu);
             ek = t_test(big_t, (vp + vu) * (vp + vu) / d - 2);
         }
     }
 
     TTest ls;
-    double t0 = (s.mx - s.my) * std::sqrt((Np + Ox + Oy - 2) * Nx * Ny);
-    double b =
-        ((1 - r) * Np * 2 + Ox + Oy) * (oy > ox ? s.ssy_only + s.ssx_all : s.ssx_only + s.ssy_all);
+    const double t0 = mean_difference_xy * std::sqrt((Np + Ox + Oy - 2) * Nx * Ny);
+    const double b =
+        ((1 - r) * Np * 2 + Ox + Oy) *
+        (oy > ox ? s.y_only.ss(scale) + s.x_all.ss(scale) : s.x_only.ss(scale) + s.y_all.ss(scale));
     if (b > 0 && np + ox + oy > 4) ls = t_test(t0 / std::sqrt(b), Np + Ox + Oy - 4);
 
     report.line(names_line(), {name_x, name_y}, 1);
-    report.line(mean_line(), {name_x, s.mx, np, ox, nx}, 1);
-    report.line(mean_line(), {name_y, s.my, np, oy, ny});
+    report.line(mean_line(), {name_x, unscaled(s.x_all.mean(), s.k), np, ox, nx}, 1);
+    report.line(mean_line(), {name_y, unscaled(s.y_all.mean(), s.k), np, oy, ny});
     report.line(ekbohm, {ek.t, ek.df, Probability{ek.p}}, 1);
     report.line(lin_stivers, {ls.t, ls.df, Probability{ls.p}});
 }
 
-}  // namespace
-
-void two_sample_test(ReportWriter& report, double mean_x, double ss_x, int n_x,
-                     const std::string& name_x, double mean_y, double ss_y, int n_y,
+// Two independent samples: every present x and every present y.
+void two_sample_test(ReportWriter& report, const Sums& s, const std::string& name_x,
                      const std::string& name_y) {
     static const Layout heading("(17X, '(Every case is missing at least one variable.)')");
     static const Layout names("(10X, A11, 18X, A11)");
@@ -253,26 +345,34 @@ void two_sample_test(ReportWriter& report, double mean_x, double ss_x, int n_x,
     static const Layout columns("(26X, 'statistics           P-value    df')");
     static const Layout pooled("(20X, 't (pooled)  ', F9.2, 5X, F7.4, I6)");
     static const Layout ratio("(20X, 'F (variances)', F8.2, 5X, F7.4, I6, ',', I3)");
+    const Group& gx = s.x_all;
+    const Group& gy = s.y_all;
+    const int n_x = gx.count(), n_y = gy.count();
     const double Nx = n_x, Ny = n_y;
-    double sd_x = n_x > 1 ? std::sqrt(ss_x / (Nx - 1)) : 0.0;
-    double sd_y = n_y > 1 ? std::sqrt(ss_y / (Ny - 1)) : 0.0;
-    double sem_x = sd_x / std::sqrt(Nx);
-    double sem_y = sd_y / std::sqrt(Ny);
+    const double sd_x = std::ldexp(gx.sd_own(), gx.exponent() + s.k);
+    const double sd_y = std::ldexp(gy.sd_own(), gy.exponent() + s.k);
+    const double sem_x = sd_x / std::sqrt(Nx);
+    const double sem_y = sd_y / std::sqrt(Ny);
 
+    // The pooled t in units of 2^scale. SE > 0 exactly when one of the
+    // samples varies.
     double t = 0.0;
-    if (n_x + n_y > 2) {
-        double s = std::sqrt(((Nx - 1) * sd_x * sd_x + (Ny - 1) * sd_y * sd_y) / (Nx + Ny - 2));
-        double se = std::sqrt(1 / Nx + 1 / Ny) * s;
-        if (se > 0) t = (mean_x - mean_y) / se;
+    if (n_x + n_y > 2 && !(gx.constant() && gy.constant())) {
+        const int scale = common_scale({&gx, &gy});
+        const double s2 = (gx.ss(scale) + gy.ss(scale)) / (Nx + Ny - 2);
+        const double se = std::sqrt(1 / Nx + 1 / Ny) * std::sqrt(s2);
+        if (se > 0) t = mean_difference(gx, gy, scale) / se;
     }
     int df = n_x + n_y - 2;
     TTest pooled_t = t_test(t, df);
 
+    // SDx^2 / SDy^2 from the samples' own units, SD = 0 exactly for a
+    // constant sample.
     double f = 0.0, p_f = 1.0;
     int d1 = 0, d2 = 0;
-    if (sd_x != 0 && sd_y != 0) {
-        double ratio_sd = sd_x / sd_y;
-        f = ratio_sd * ratio_sd;
+    if (!gx.constant() && !gy.constant() && n_x > 1 && n_y > 1) {
+        const double ratio_sd = gx.sd_own() / gy.sd_own();
+        f = std::ldexp(ratio_sd * ratio_sd, 2 * (gx.exponent() - gy.exponent()));
         d1 = n_x - 1;
         d2 = n_y - 1;
         if (f < 1) {
@@ -291,7 +391,7 @@ void two_sample_test(ReportWriter& report, double mean_x, double ss_x, int n_x,
 
     report.line(heading, {}, 1);
     report.line(names, {name_x, name_y}, 1);
-    report.line(means, {mean_x, mean_y});
+    report.line(means, {unscaled(gx.mean(), s.k), unscaled(gy.mean(), s.k)});
     report.line(sds, {sd_x, sd_y});
     report.line(sems, {sem_x, sem_y});
     report.line(sizes, {n_x, n_y});
@@ -299,6 +399,8 @@ void two_sample_test(ReportWriter& report, double mean_x, double ss_x, int n_x,
     report.line(pooled, {pooled_t.t, Probability{pooled_t.p}, df});
     report.line(ratio, {f, Probability{p_f}, d1, d2});
 }
+
+}  // namespace
 
 void paired(ReportWriter& report, double* x, double* y, int n, std::string& name_x,
             std::string& name_y) {
@@ -333,7 +435,7 @@ void paired(ReportWriter& report, double* x, double* y, int n, std::string& name
     if (oy == 0) {
         morrison_test(report, s, nx, np, ox, name_x, name_y);
     } else if (np == 0) {
-        two_sample_test(report, s.mx, s.ssx_all, ox, name_x, s.my, s.ssy_all, oy, name_y);
+        two_sample_test(report, s, name_x, name_y);
     } else {
         ekbohm_and_lin_stivers(report, s, nx, ny, np, ox, oy, name_x, name_y);
     }

@@ -26,9 +26,4 @@ struct TTest {
 };
 TTest t_test(double t, double df);
 
-// Two independent samples from their means, sums of squared deviations and sizes.
-void two_sample_test(ReportWriter& report, double mean_x, double ss_x, int n_x,
-                     const std::string& name_x, double mean_y, double ss_y, int n_y,
-                     const std::string& name_y);
-
 }  // namespace tavrin

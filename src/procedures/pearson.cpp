@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 
 namespace tavrin {
 
@@ -61,54 +63,79 @@ constexpr int most_variables = 4;
 struct Table {
     double mean[most_variables] = {};
     double sd[most_variables] = {};
-    int exponent[most_variables] = {};                  // each column was divided by 2^exponent
-    double cross[most_variables][most_variables] = {};  // S(i, j) of the scaled columns
+    bool constant[most_variables] = {};
+    // S(i, j) of the deviations in their own units (below).
+    double cross[most_variables][most_variables] = {};
     double r[most_variables][most_variables] = {};
 };
 
-// Means, SDs and centred cross-products. Each column is divided by a power
-// of two that brings its largest value below 1: the division is exact, so the
-// correlations are those of the data, but no square or sum can overflow. A
-// column of equal values has S(i, i) = 0 exactly, whatever the rounding of
-// its mean.
+// The cases in an order fixed by their values alone (ascending in V1, then
+// V2, ...), so that every sum below, and every decision taken on one, comes
+// out the same whatever order the cases were given in. A common offset or a
+// power-of-two scaling of a variable keeps this order.
+std::vector<int> case_order(WorkArea& work, int n, int k) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int j = 1; j <= k; ++j) {
+            const double* x = work.column(j);
+            if (x[a] != x[b]) return x[a] < x[b];
+        }
+        return a < b;
+    });
+    return order;
+}
+
+// Means, SDs and centred cross-products. Each variable is first brought near
+// 1 by a power of two when its values are extreme (exact), then its
+// deviations are taken from its smallest value, a data value, and counted in
+// units of 2^e, the power of two of its range: an offset of 1E15 cancels
+// exactly in x - low instead of rounding the mean, the deviations lie in
+// [0, 2) so no square or product overflows or vanishes (values near 1.5E308,
+// subnormal values), and correlations are the same for the data and for the
+// data shifted or scaled by a power of two. A variable of equal values has
+// no spread exactly, whatever the rounding of its mean.
 Table moments(WorkArea& work, int n, int k) {
     Table t;
-    double factor[most_variables] = {};
-    double scaled_mean[most_variables] = {};
-    bool constant[most_variables] = {};
+    const std::vector<int> order = case_order(work, n, k);
+    std::vector<double> deviations(static_cast<std::size_t>(n * k));
+    auto deviation = [&](int j, int position) -> double& {
+        return deviations[static_cast<std::size_t>(j * n + position)];
+    };
     for (int j = 0; j < k; ++j) {
         const double* x = work.column(j + 1);
-        double largest = 0.0;
-        constant[j] = true;
+        const int scale = scaling_exponent(x, n);
+        double low = std::ldexp(x[0], -scale), high = low;
         for (int i = 0; i < n; ++i) {
-            largest = std::max(largest, std::fabs(x[i]));
-            if (x[i] != x[0]) constant[j] = false;
+            low = std::min(low, std::ldexp(x[i], -scale));
+            high = std::max(high, std::ldexp(x[i], -scale));
         }
-        std::frexp(largest, &t.exponent[j]);
-        factor[j] = std::ldexp(1.0, -t.exponent[j]);
+        t.constant[j] = !(high > low);
+        const int e = t.constant[j] ? 0 : std::ilogb(high - low);
         double sum = 0.0;
-        for (int i = 0; i < n; ++i) sum += x[i] * factor[j];
-        scaled_mean[j] = sum / n;
-        t.mean[j] = std::ldexp(scaled_mean[j], t.exponent[j]);
+        for (int p = 0; p < n; ++p) {
+            const double v = std::ldexp(x[order[static_cast<std::size_t>(p)]], -scale);
+            deviation(j, p) = std::ldexp(v - low, -e);
+            sum += deviation(j, p);
+        }
+        const double m = t.constant[j] ? 0.0 : sum / n;
+        for (int p = 0; p < n; ++p) deviation(j, p) -= m;
+        t.mean[j] = std::ldexp(low + std::ldexp(m, e), scale);
+        double ss = 0.0;
+        for (int p = 0; p < n; ++p) ss += deviation(j, p) * deviation(j, p);
+        t.sd[j] = std::ldexp(std::sqrt(ss / (n - 1)), e + scale);
     }
     for (int a = 0; a < k; ++a) {
-        const double* x = work.column(a + 1);
         for (int b = 0; b <= a; ++b) {
-            const double* y = work.column(b + 1);
             double s = 0.0;
-            if (!constant[a] && !constant[b]) {
-                for (int i = 0; i < n; ++i) {
-                    s += (x[i] * factor[a] - scaled_mean[a]) * (y[i] * factor[b] - scaled_mean[b]);
-                }
-            }
+            for (int p = 0; p < n; ++p) s += deviation(a, p) * deviation(b, p);
             t.cross[a][b] = t.cross[b][a] = s;
         }
     }
     for (int a = 0; a < k; ++a) {
-        t.sd[a] = std::ldexp(std::sqrt(t.cross[a][a] / (n - 1)), t.exponent[a]);
         for (int b = 0; b < k; ++b) {
-            double product = t.cross[a][a] * t.cross[b][b];
-            t.r[a][b] = product > 0 ? t.cross[a][b] / std::sqrt(product) : 0.0;
+            const bool spread = !t.constant[a] && !t.constant[b];
+            t.r[a][b] = spread ? t.cross[a][b] / std::sqrt(t.cross[a][a] * t.cross[b][b]) : 0.0;
         }
     }
     return t;
@@ -121,14 +148,24 @@ bool variables_fit_the_tests(ReportWriter& report, const Table& t, int n, int k,
     static const Layout degenerate("(' Variable ', A12, ' is degenerate.')");
     static const Layout collinear("(' Variables ', A12, ' and ', A12, ' are collinear.')");
     auto name = [&](int i) -> const std::string& { return names[static_cast<std::size_t>(i)]; };
+    // S(i, i) > 0 exactly when the values are not all equal.
     for (int i = 0; i < k; ++i) {
-        if (t.cross[i][i] <= 0) {
+        if (t.constant[i]) {
             report.line(degenerate, {name(i)});
             return false;
         }
     }
-    // A correlation within the rounding of its sums of ±1 is perfect: C = 2A + 0.3
-    // typed in decimal gives .9999999999999998, whose Fisher z means nothing.
+    // A correlation within the rounding of its sums of ±1 is perfect. Each
+    // S(i, j) is a sum of n rounded products of deviations, in error by at
+    // most about n u times the sum of the products' magnitudes (u = eps/2),
+    // which is |S(i, j)| itself when |r| is near 1; r = S(i, j) /
+    // sqrt(S(i, i) S(j, j)) adds three more roundings, so a correlation
+    // that is exactly 1 is computed within (n + 2) eps of it. The bound 4 n
+    // eps leaves a margin over that and is still far below any correlation
+    // that data could show (C = 2A + 0.3 typed in decimal is collinear to
+    // within 1E-32 as stored, but r comes out .9999999999999998). The sums
+    // are taken in an order fixed by the values, so the decision does not
+    // depend on the order of the cases.
     const double perfect = 1 - 4 * n * std::numeric_limits<double>::epsilon();
     for (int i = 1; i < k; ++i) {
         for (int j = 0; j < i; ++j) {

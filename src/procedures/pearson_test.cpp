@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "memory_report.h"
 
 namespace tavrin {
@@ -105,6 +108,103 @@ TEST(PearsonReport, ChecksInOrderEachEndingTheReport) {
          " Variables       V3     and       V2     are collinear."},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.columns), line(c.message));
+}
+
+// Correlations and their tests do not depend on each variable's origin and
+// unit, nor on the order of the cases: copies of the data shifted by an
+// offset, scaled by powers of two (each variable by its own), brought to
+// values near 1.5E308 or to subnormal values, and reordered must show the
+// correlation rows and P values of the data themselves (those of the two
+// tests above), and the checks must name the same variables.
+struct Copy {
+    const char* what;
+    double (*value)(int, double);  // of variable j (from 0)
+    bool reverse = false;
+};
+
+const Copy copies[] = {
+    {"as given", [](int, double v) { return v; }},
+    {"+ 1E15", [](int, double v) { return v + 1e15; }},
+    {"- 2^45", [](int, double v) { return v - 0x1p45; }},
+    {"+ 1E6 j", [](int j, double v) { return v + 1e6 * j; }},
+    {"* 2^60", [](int, double v) { return std::ldexp(v, 60); }},
+    {"* 2^-600", [](int, double v) { return std::ldexp(v, -600); }},
+    {"* 2^(300 j)", [](int j, double v) { return std::ldexp(v, 300 * j - 600); }},
+    {"near 1.5E308", [](int, double v) { return std::ldexp(v - 3.5, 1022); }},
+    {"subnormal", [](int, double v) { return std::ldexp(v - 3.5, -1060); }},
+    {"reversed", [](int, double v) { return v; }, true},
+};
+
+std::vector<std::vector<double>> copy_of(const std::vector<std::vector<double>>& columns,
+                                         const Copy& c) {
+    std::vector<std::vector<double>> out = columns;
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        for (double& v : out[j]) v = c.value(static_cast<int>(j), v);
+        if (c.reverse) std::reverse(out[j].begin(), out[j].end());
+    }
+    return out;
+}
+
+TEST(PearsonReport, CorrelationsAndChecksIgnoreOriginUnitAndOrder) {
+    struct Case {
+        std::vector<std::vector<double>> columns;
+        std::string shown;  // from the correlation heading on, or the check's line
+    };
+    const Case cases[] = {
+        {{{1, 2, 3, 4}, {1, 3, 2, 4}, {2, 1, 4, 3}},
+         line(blanks(10) + names[1] + blanks(6) + "  .8000") +
+             line(blanks(10) + names[2] + blanks(6) + "  .6000" + blanks(8) + "  .0000") +
+             line(" ") + line(blanks(2) + "H0:" + blanks(62) + "P-value") +
+             test_line(2, 1, 3, 1, " .7764") + test_line(1, 2, 3, 2, " .2510") +
+             test_line(1, 3, 2, 3, " .2934")},
+        {{{1, 2, 3, 4, 5, 6}, {2, 1, 4, 3, 6, 5}, {1, 3, 2, 5, 4, 6}, {6, 5, 4, 3, 2, 1.5}},
+         line(blanks(10) + names[1] + blanks(6) + "  .8286") +
+             line(blanks(10) + names[2] + blanks(6) + "  .8857" + blanks(8) + "  .4857") +
+             line(blanks(10) + names[3] + blanks(6) + " -.9961" + blanks(8) + " -.8428" +
+                  blanks(8) + " -.8735") +
+             line(" ") + line(blanks(2) + "H0:" + blanks(62) + "P-value") +
+             test_line(1, 2, 3, 4, " .0380") + test_line(1, 3, 2, 4, " .0300") +
+             test_line(1, 4, 2, 3, " .0054")},
+        {{{1, 2, 3, 4}, {3, 1, 4, 2}, {-3, -1, -4, -2}, {1, 2, 1, 2}},
+         line(" Variables       V3     and       V2     are collinear.")},
+        {{{1, 2, 3, 4, 5}, {2, 2, 2, 2, 2}, {5, 1, 4, 2, 3}},
+         line(" Variable       V2     is degenerate.")},
+    };
+    for (const Case& c : cases) {
+        for (const Copy& copy : copies) {
+            const auto columns = copy_of(c.columns, copy);
+            bool finite = true;
+            for (const auto& column : columns) {
+                for (double v : column) finite = finite && std::isfinite(v);
+            }
+            if (!finite) continue;  // beyond the largest double
+            const std::string report = run(columns);
+            EXPECT_NE(report.find(c.shown), std::string::npos) << copy.what << "\n" << report;
+        }
+    }
+}
+
+// Means move with an offset and a scaling, SDs with a scaling only.
+TEST(PearsonReport, MeansShiftAndSdsScale) {
+    const std::vector<std::vector<double>> columns = {{1, 2, 3, 4}, {1, 3, 2, 4}, {2, 1, 4, 3}};
+    struct Case {
+        Copy copy;
+        std::string mean_and_sd;  // 2.5 and sqrt(5/3) = 1.29099 transformed
+    };
+    const Case cases[] = {
+        {{"+ 1000", [](int, double v) { return v + 1000; }}, "  1002.5000        1.2910"},
+        {{"- 2^16", [](int, double v) { return v - 0x1p16; }}, "-65533.5000        1.2910"},
+        {{"* 2^4", [](int, double v) { return std::ldexp(v, 4); }}, "    40.0000       20.6559"},
+        {{"* 2^-10", [](int, double v) { return std::ldexp(v, -10); }},
+         "      .0024         .0013"},
+    };
+    for (const Case& c : cases) {
+        const std::string report = run(copy_of(columns, c.copy));
+        EXPECT_NE(report.find(line(blanks(10) + names[0] + blanks(3) + c.mean_and_sd)),
+                  std::string::npos)
+            << c.copy.what << "\n"
+            << report;
+    }
 }
 
 TEST(PearsonTests, EqualOrUntestableCorrelationsGiveZeroWithPOne) {
