@@ -103,7 +103,9 @@ TEST(TwoPhase, JoinInsideTheGapReportedWithTheMonitorTable) {
         "",
         " Parameter          Estimate     Standard Error",
         "",
-        " Change value         6.0197            .1725",
+        // SE(alpha) of the covariance matrix of the fit (0.092850 worked
+        // exactly from J'J of the four parameters).
+        " Change value         6.0197            .0928",
         " Slope B0              .9900            .0396",
         " Slope B1            -1.0100            .0396",
         " Change point         6.0300            .0928",
@@ -114,12 +116,15 @@ TEST(TwoPhase, JoinInsideTheGapReportedWithTheMonitorTable) {
     };
     EXPECT_EQ(f.run(peak_x, peak_y, true), want);
     EXPECT_TRUE(f.fitted);
-    // The totals ZERO uses again.
-    EXPECT_EQ(f.totals.n, 10.0);
-    EXPECT_DOUBLE_EQ(f.totals.origin, 6.0);
-    EXPECT_NEAR(f.totals.sum_x, 0.0, 1e-12);
-    EXPECT_DOUBLE_EQ(f.totals.mean_y, 3.02);
-    EXPECT_DOUBLE_EQ(f.totals.sxx, 110.0);
+    // The totals ZERO uses again, on axes from the middle x (5) and the
+    // least y (1): mean x 6, mean y 3.02, Sxx 110 in the data's units.
+    const TwoPhaseTotals& t = f.totals;
+    EXPECT_EQ(t.n, 10.0);
+    EXPECT_EQ(t.x_axis.origin, 5.0);
+    EXPECT_EQ(t.y_axis.origin, 1.0);
+    EXPECT_DOUBLE_EQ(5.0 + std::ldexp(t.mean_x, t.x_axis.exponent()), 6.0);
+    EXPECT_DOUBLE_EQ(1.0 + std::ldexp(t.mean_y, t.y_axis.exponent()), 3.02);
+    EXPECT_DOUBLE_EQ(std::ldexp(t.sxx, 2 * t.x_axis.exponent()), 110.0);
 }
 
 TEST(TwoPhase, DataFarFromZeroGiveTheSameFit) {
@@ -152,14 +157,16 @@ TEST(TwoPhase, FourCasesLeaveNoDegreesOfFreedomForTheTests) {
     Fit f;
     std::vector<std::string> lines = f.run({1, 2, 3, 4}, {1, 2, 4, 3}, false);
     const std::vector<std::string> tail = {
-        " Residual SS =   .1667    ,   df =   0,    Residual MS =   .0000",
+        // Without degrees of freedom the mean square and the standard errors
+        // are undefined: shown as a value too large for the field.
+        " Residual SS =   .1667    ,   df =   0,    Residual MS =************",
         "",
         " Parameter          Estimate     Standard Error",
         "",
-        " Change value         3.8333            .0000",
-        " Slope B0             1.5000            .0000",
-        " Slope B1             -.8333            .0000",
-        " Change point         3.0000            .0000",
+        " Change value         3.8333*****************",
+        " Slope B0             1.5000*****************",
+        " Slope B1             -.8333*****************",
+        " Change point         3.0000*****************",
         "",
         " H0: Equal slopes     U =     .000   (P value =1.0000)",
         " H0:    B0 = 0        t =     .000   (P value =1.0000)",
