@@ -618,6 +618,11 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     static const Layout slope_b0("(' Slope  B0   ', F15.4, F17.4)");
     static const Layout slope_b1("(' Slope  B1   ', F15.4, F17.4)");
     auto x = [xs](int i) { return xs[i - 1]; };
+    // Only the cases of a successful 2PHASE come here; anything less has no split.
+    if (n < 4) {
+        message(out, no_improvement());
+        return;
+    }
 
     const Frame f(xs, ys, n, t);
     const double rounding = 8 * t.n * epsilon * t.syy;
