@@ -237,11 +237,14 @@ const Layout& no_improvement() {
     return layout;
 }
 
-// The exponent that brings the largest magnitude of d to [1, 2), or 0 when
-// all are 0.
+// The exponent that brings the largest finite magnitude of d to [1, 2), or
+// 0 when all are 0 (a value that is not finite makes every sum so, and the
+// fit stops at its first test whatever the units).
 int unit_size_exponent(const double* d, int n) {
     double largest = 0.0;
-    for (int i = 0; i < n; ++i) largest = std::fmax(largest, std::fabs(d[i]));
+    for (int i = 0; i < n; ++i) {
+        if (std::isfinite(d[i])) largest = std::fmax(largest, std::fabs(d[i]));
+    }
     return largest > 0.0 ? std::ilogb(largest) : 0;
 }
 
