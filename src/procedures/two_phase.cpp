@@ -278,8 +278,8 @@ double join_improvement(double c, const Split& s, double n, double sxx) {
     const double k = w * (s2 * d1 * d1 + s1 * d2 * d2) + s1 * s2;
     const double dy = l.mean_y - r.mean_y;
     const double dm = l.mean_x - r.mean_x;
-    const double e = w * (s2 * d1 * (dy - s.b2 * dm) + s1 * d2 * (dy - s.b1 * dm)) +
-                     s1 * s2 * (s.b1 - s.b2);
+    const double e =
+        w * (s2 * d1 * (dy - s.b2 * dm) + s1 * d2 * (dy - s.b1 * dm)) + s1 * s2 * (s.b1 - s.b2);
     if (!(k > 0.0)) return no_fit;
     const double value = e * e / (k * sxx);
     return std::isfinite(value) ? value : no_fit;
@@ -419,7 +419,6 @@ void accumulate_case(double x, double y, GroupSums& g) {
     g.sxy += m * (m - 1) * dx * dy;
 }
 
-
 void TwoPhaseData::keep(const double* sorted_x, const double* sorted_y, int cases,
                         const TwoPhaseTotals& kept_totals, const TwoPhaseNames& names) {
     n = std::min(cases, capacity);
@@ -499,33 +498,34 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     // An improvement is found to within a few n*eps of Syy (see Record).
     const double rounding = 8 * t.n * epsilon * t.syy;
     const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
-    Record record = search_splits(out, xs, f, n, rss_line, rounding, [&](int i, Split& s, Record& best) {
-        // A group without spread in x has no line.
-        if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
-            return;
-        }
-        s.b1 = s.left.sxy / s.left.sxx;
-        s.b2 = s.right.sxy / s.right.sxx;
-        // Slopes within the sum of their roundings are equal.
-        const double db = s.b1 - s.b2;
-        if (std::fabs(db) <= slope_rounding(s.left) + slope_rounding(s.right)) {
-            out.report.line(equal_slopes, {i}, 0, 1);
-            return;
-        }
-        // Where the lines meet, from their difference at the middle of the
-        // gap; it is known to within the lines' rounding there over |b1 - b2|.
-        const double ui = f.u[i - 1], ui1 = f.u[i];
-        const double p = 0.5 * (ui + ui1);
-        const double h = s.left.mean_y + s.b1 * (p - s.left.mean_x) -
-                         (s.right.mean_y + s.b2 * (p - s.right.mean_x));
-        const double x_star = p - h / db;
-        const double x_rounding =
-            (line_rounding(s.left, x_star) + line_rounding(s.right, x_star)) / std::fabs(db);
-        s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
-        Shown shown = offer_joins(
-            ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
-        monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t), shown.value * y_scale);
-    });
+    Record record =
+        search_splits(out, xs, f, n, rss_line, rounding, [&](int i, Split& s, Record& best) {
+            // A group without spread in x has no line.
+            if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
+                return;
+            }
+            s.b1 = s.left.sxy / s.left.sxx;
+            s.b2 = s.right.sxy / s.right.sxx;
+            // Slopes within the sum of their roundings are equal.
+            const double db = s.b1 - s.b2;
+            if (std::fabs(db) <= slope_rounding(s.left) + slope_rounding(s.right)) {
+                out.report.line(equal_slopes, {i}, 0, 1);
+                return;
+            }
+            // Where the lines meet, from their difference at the middle of the
+            // gap; it is known to within the lines' rounding there over |b1 - b2|.
+            const double ui = f.u[i - 1], ui1 = f.u[i];
+            const double p = 0.5 * (ui + ui1);
+            const double h = s.left.mean_y + s.b1 * (p - s.left.mean_x) -
+                             (s.right.mean_y + s.b2 * (p - s.right.mean_x));
+            const double x_star = p - h / db;
+            const double x_rounding =
+                (line_rounding(s.left, x_star) + line_rounding(s.right, x_star)) / std::fabs(db);
+            s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
+            Shown shown = offer_joins(
+                ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
+            monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t), shown.value * y_scale);
+        });
     if (!record.found) {
         message(out, no_improvement());
         return false;
@@ -630,26 +630,28 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     const Frame f(xs, ys, n, t);
     const double rounding = 8 * t.n * epsilon * t.syy;
     const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
-    Record record = search_splits(out, xs, f, n, t.syy, rounding, [&](int i, Split& s, Record& best) {
-        // The sloped group needs spread in x.
-        const GroupSums& sloped = flat_left ? s.right : s.left;
-        const GroupSums& flat = flat_left ? s.left : s.right;
-        const bool no_spread = flat_left ? x(i + 1) == x(n) : x(i) == x(1);
-        if (no_spread || !(sloped.sxx > 0.0)) return;
-        s.b1 = sloped.sxy / sloped.sxx;
-        // A sloped line of slope 0 (within its rounding) never meets the
-        // flat one.
-        if (std::fabs(s.b1) <= slope_rounding(sloped)) return;
-        const double ui = f.u[i - 1], ui1 = f.u[i];
-        const double x_star = sloped.mean_x - (sloped.mean_y - flat.mean_y) / s.b1;
-        const double x_rounding =
-            (line_rounding(sloped, x_star) + mean_rounding(flat)) / std::fabs(s.b1);
-        s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
-        const double w = s.n1 * s.n2 / t.n;
-        Shown shown = offer_joins(
-            ui, ui1, s, [&](double c) { return zero_join_fit(c, sloped, flat, s.b1, w); }, best);
-        monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t), shown.value * y_scale);
-    });
+    Record record =
+        search_splits(out, xs, f, n, t.syy, rounding, [&](int i, Split& s, Record& best) {
+            // The sloped group needs spread in x.
+            const GroupSums& sloped = flat_left ? s.right : s.left;
+            const GroupSums& flat = flat_left ? s.left : s.right;
+            const bool no_spread = flat_left ? x(i + 1) == x(n) : x(i) == x(1);
+            if (no_spread || !(sloped.sxx > 0.0)) return;
+            s.b1 = sloped.sxy / sloped.sxx;
+            // A sloped line of slope 0 (within its rounding) never meets the
+            // flat one.
+            if (std::fabs(s.b1) <= slope_rounding(sloped)) return;
+            const double ui = f.u[i - 1], ui1 = f.u[i];
+            const double x_star = sloped.mean_x - (sloped.mean_y - flat.mean_y) / s.b1;
+            const double x_rounding =
+                (line_rounding(sloped, x_star) + mean_rounding(flat)) / std::fabs(s.b1);
+            s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
+            const double w = s.n1 * s.n2 / t.n;
+            Shown shown = offer_joins(
+                ui, ui1, s, [&](double c) { return zero_join_fit(c, sloped, flat, s.b1, w); },
+                best);
+            monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t), shown.value * y_scale);
+        });
     if (!record.found) {
         message(out, no_improvement());
         return;
@@ -665,19 +667,18 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     const double n_flat = flat.count;
     const double w = r.n1 * r.n2 / t.n;
     const double dc = sloped.mean_x - c;
-    const double beta = (w * dc * (sloped.mean_y - flat.mean_y) + sloped.sxx * r.b1) /
-                        (w * dc * dc + sloped.sxx);
+    const double beta =
+        (w * dc * (sloped.mean_y - flat.mean_y) + sloped.sxx * r.b1) / (w * dc * dc + sloped.sxx);
     const double alpha = t.mean_y - dc * beta * n_sloped / t.n;
     if (!std::isfinite(beta) || !std::isfinite(alpha)) {
         message(out, no_improvement());
         return;
     }
 
-    const double rss =
-        t.syy - record.best <= rounding
-            ? 0.0
-            : residual_ss(f, n, static_cast<int>(r.n1), alpha, c, flat_left ? 0.0 : beta,
-                          flat_left ? beta : 0.0);
+    const double rss = t.syy - record.best <= rounding
+                           ? 0.0
+                           : residual_ss(f, n, static_cast<int>(r.n1), alpha, c,
+                                         flat_left ? 0.0 : beta, flat_left ? beta : 0.0);
     const int df = n - 3;
     const double ms = df > 0 ? rss / df : std::numeric_limits<double>::infinity();
     // The same model with one slope held at 0: alpha is the flat group's
@@ -693,13 +694,12 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     const Segment sloped_segment{std::ldexp(beta, ey - ex), false}, flat_segment{0.0, true};
     const Segment& left = flat_left ? flat_segment : sloped_segment;
     const Segment& right = flat_left ? sloped_segment : flat_segment;
-    write_fit(out.report, names, flat_left ? Fit::zero_left : Fit::zero_right, record.side,
-              change_value, change_point, left, right, std::ldexp(rss, 2 * ey), df,
-              std::ldexp(ms, 2 * ey),
-              {{&change_value_row(), change_value, std::ldexp(se_alpha, ey)},
-               {flat_left ? &slope_b1 : &slope_b0, sloped_segment.slope,
-                std::ldexp(se_beta, ey - ex)},
-               {&change_point_row(), change_point, std::ldexp(se_c, ex)}});
+    write_fit(
+        out.report, names, flat_left ? Fit::zero_left : Fit::zero_right, record.side, change_value,
+        change_point, left, right, std::ldexp(rss, 2 * ey), df, std::ldexp(ms, 2 * ey),
+        {{&change_value_row(), change_value, std::ldexp(se_alpha, ey)},
+         {flat_left ? &slope_b1 : &slope_b0, sloped_segment.slope, std::ldexp(se_beta, ey - ex)},
+         {&change_point_row(), change_point, std::ldexp(se_c, ex)}});
     plot(out, xs, ys, n, names, change_value, change_point, left, right);
 }
 

@@ -66,18 +66,16 @@ const std::vector<double> cars_speed = {4,  4,  7,  7,  8,  9,  10, 10, 10, 11, 
                                         12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15,
                                         16, 16, 17, 17, 17, 18, 18, 18, 18, 19, 19, 19, 20,
                                         20, 20, 20, 20, 22, 23, 24, 24, 24, 24, 25};
-const std::vector<double> cars_dist = {2,  10, 4,  22, 16, 10, 18, 26, 34, 17, 28, 14, 20,
-                                       24, 28, 26, 34, 34, 46, 26, 36, 60, 80, 20, 26, 54,
-                                       32, 40, 32, 40, 50, 42, 56, 76, 84, 36, 46, 68, 32,
+const std::vector<double> cars_dist = {2,  10, 4,  22, 16, 10, 18, 26, 34, 17,  28, 14, 20,
+                                       24, 28, 26, 34, 34, 46, 26, 36, 60, 80,  20, 26, 54,
+                                       32, 40, 32, 40, 50, 42, 56, 76, 84, 36,  46, 68, 32,
                                        48, 52, 56, 64, 66, 54, 70, 92, 93, 120, 85};
-const std::vector<double> trees_girth = {8.3,  8.6,  8.8,  10.5, 10.7, 10.8, 11.0, 11.0,
-                                         11.1, 11.2, 11.3, 11.4, 11.4, 11.7, 12.0, 12.9,
-                                         12.9, 13.3, 13.7, 13.8, 14.0, 14.2, 14.5, 16.0,
-                                         16.3, 17.3, 17.5, 17.9, 18.0, 18.0, 20.6};
-const std::vector<double> trees_volume = {10.3, 10.3, 10.2, 16.4, 18.8, 19.7, 15.6, 18.2,
-                                          22.6, 19.9, 24.2, 21.0, 21.4, 21.3, 19.1, 22.2,
-                                          33.8, 27.4, 25.7, 24.9, 34.5, 31.7, 36.3, 38.3,
-                                          42.6, 55.4, 55.7, 58.3, 51.5, 51.0, 77.0};
+const std::vector<double> trees_girth = {
+    8.3,  8.6,  8.8,  10.5, 10.7, 10.8, 11.0, 11.0, 11.1, 11.2, 11.3, 11.4, 11.4, 11.7, 12.0, 12.9,
+    12.9, 13.3, 13.7, 13.8, 14.0, 14.2, 14.5, 16.0, 16.3, 17.3, 17.5, 17.9, 18.0, 18.0, 20.6};
+const std::vector<double> trees_volume = {
+    10.3, 10.3, 10.2, 16.4, 18.8, 19.7, 15.6, 18.2, 22.6, 19.9, 24.2, 21.0, 21.4, 21.3, 19.1, 22.2,
+    33.8, 27.4, 25.7, 24.9, 34.5, 31.7, 36.3, 38.3, 42.6, 55.4, 55.7, 58.3, 51.5, 51.0, 77.0};
 
 TEST(TwoPhase, FailuresEndTheCommandWithOneReportLine) {
     struct Case {
@@ -371,9 +369,9 @@ struct Reference {
     Real c = 0;
     int side = 0;
     Real alpha = 0, beta1 = 0, beta2 = 0;  // the flat segment's slope is 0
-    Real rss = 0, ms = 0, explained = 0;    // explained: RSSlin (or Syy) - RSS
+    Real rss = 0, ms = 0, explained = 0;   // explained: RSSlin (or Syy) - RSS
     int df = 0;
-    std::vector<Real> se;                   // alpha, the free slopes, c
+    std::vector<Real> se;  // alpha, the free slopes, c
 };
 
 // The least-squares fit of the model at a split and join: its parameters
@@ -549,12 +547,12 @@ bool fits_fixed(Real v, int w, int d) {
     const bool too_large = std::fabs(v) > std::numeric_limits<double>::max();
     if (too_large || (decimals >= 0 && !fits_fixed(v, static_cast<int>(width), decimals))) {
         if (f.stars) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "want asterisks for " << static_cast<double>(v)
-                                             << " in: " << line;
+        return ::testing::AssertionFailure()
+               << "want asterisks for " << static_cast<double>(v) << " in: " << line;
     }
     if (f.stars) {
-        return ::testing::AssertionFailure() << "asterisks for " << static_cast<double>(v)
-                                             << " in: " << line;
+        return ::testing::AssertionFailure()
+               << "asterisks for " << static_cast<double>(v) << " in: " << line;
     }
     Real unit = std::pow(10.0L, -decimals);
     if (decimals < 0) {
@@ -740,8 +738,7 @@ TEST(TwoPhase, DegenerateDataAreJudgedOnTheirOwnValues) {
     // The right part of y is flat: 2PHASE's right slope is exactly 0, and
     // every split ZERO L could use has a flat sloped group and is skipped.
     Fit flat;
-    std::vector<std::string> lines =
-        flat.run({1, 2, 3, 4, 5, 6}, {2.5, 1, 0, 0, 0, 0}, true, 'L');
+    std::vector<std::string> lines = flat.run({1, 2, 3, 4, 5, 6}, {2.5, 1, 0, 0, 0, 0}, true, 'L');
     const std::vector<std::string> tail = {
         "        X[I]           X[I+1]       change pt        delta SS",
         " There was no improvement over a linear model.",
