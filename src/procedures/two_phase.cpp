@@ -56,16 +56,24 @@ double standard_error(double ms, double factor) {
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : std::sqrt(v);
 }
 
-// The rounding bounds of the updating sums of a group of m cases: the
-// means and the corrected sums are each found to within a few m*eps of the
-// spread they are taken over (Chan, Golub & LeVeque 1983), so the mean of y
-// to within 4 m eps sqrt(Syy/m) and the slope Sxy/Sxx, by Cauchy-Schwarz,
-// to within 4 m eps sqrt(Syy/Sxx).
+// The rounding bounds of a group's sums. The updating formulas find the
+// means and corrected sums of m cases to within a few m*eps of the
+// magnitudes they are formed from (Chan, Golub & LeVeque 1983): the spread
+// of the values and the distance of their mean from the axis origin, at
+// most the range of the data. So the mean of y is known to within
+// 4 m eps Y, Sxy to within 4 m eps m X Y and the slope Sxy/Sxx to within
+// that over Sxx, with X and Y those magnitudes.
+double magnitude_x(const GroupSums& g) {
+    return std::sqrt(g.sxx / g.count) + std::fabs(g.mean_x);
+}
+double magnitude_y(const GroupSums& g) {
+    return std::sqrt(g.syy / g.count) + std::fabs(g.mean_y);
+}
 double mean_rounding(const GroupSums& g) {
-    return 4 * g.count * epsilon * std::sqrt(g.syy / g.count);
+    return 4 * g.count * epsilon * magnitude_y(g);
 }
 double slope_rounding(const GroupSums& g) {
-    return 4 * g.count * epsilon * std::sqrt(g.syy / g.sxx);
+    return 4 * g.count * epsilon * g.count * magnitude_x(g) * magnitude_y(g) / g.sxx;
 }
 // The rounding of the group's fitted line at u.
 double line_rounding(const GroupSums& g, double u) {
