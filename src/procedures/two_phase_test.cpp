@@ -596,6 +596,7 @@ std::vector<Transform> transforms() {
         {"x * 1E38", 1e38},
         {"x * 1E-44", 1e-44},
         {"y * 1E80", 1, 0, 1e80},
+        {"x * 2^-10, y * 2^20", std::ldexp(1.0, -10), 0, std::ldexp(1.0, 20)},
         {"x + 2^45", 1, big},
         {"y + 2^45", 1, 0, 1, big},
         {"x * 2^-600, y * 2^600", std::ldexp(1.0, -600), 0, std::ldexp(1.0, 600)},
