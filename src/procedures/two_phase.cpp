@@ -75,6 +75,12 @@ double mean_rounding(const GroupSums& g) {
 double slope_rounding(const GroupSums& g) {
     return 4 * g.count * epsilon * g.count * magnitude_x(g) * magnitude_y(g) / g.sxx;
 }
+// The rounding of an improvement (or of a fitted sum of squares of ZERO):
+// it is formed from group sums of v, each known to within a few n*eps of
+// the sum of squares of v about the axis origin, Syy + n (mean of v)^2.
+double improvement_rounding(const TwoPhaseTotals& t) {
+    return 8 * t.n * epsilon * (t.syy + t.n * t.mean_y * t.mean_y);
+}
 // The rounding of the group's fitted line at u.
 double line_rounding(const GroupSums& g, double u) {
     return mean_rounding(g) + std::fabs(u - g.mean_x) * slope_rounding(g);
@@ -263,12 +269,18 @@ TwoPhaseAxis make_axis(const double* raw, int n, double origin, std::vector<doub
     // Raw values near the ends of the range of doubles are brought near 1
     // first, so that their differences cannot overflow.
     axis.data_exponent = scaling_exponent(raw, n);
-    work.assign(raw, raw + n);
-    scale_down(work.data(), n, axis.data_exponent);
-    const double o = std::ldexp(origin, -axis.data_exponent);
-    for (double& d : work) d -= o;
+    work.resize(static_cast<std::size_t>(n));
+    axis_values(raw, n, axis, work.data());
     axis.unit_exponent = unit_size_exponent(work.data(), n);
     return axis;
+}
+
+// The middle value of n values (the lower one of the two middle ones).
+double middle_value(const double* values, int n, std::vector<double>& work) {
+    work.assign(values, values + n);
+    auto middle = work.begin() + (n - 1) / 2;
+    std::nth_element(work.begin(), middle, work.end());
+    return *middle;
 }
 
 double join_improvement(double c, const Split& s, double n, double sxx) {
@@ -476,11 +488,11 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         return false;
     }
 
-    // The axes: x from its middle case, y from its least value.
+    // The axes, from the middle value of each variable.
     t = TwoPhaseTotals{};
     std::vector<double> work;
     t.x_axis = make_axis(xs, n, xs[(n - 1) / 2], work);
-    t.y_axis = make_axis(ys, n, *std::min_element(ys, ys + n), work);
+    t.y_axis = make_axis(ys, n, middle_value(ys, n, work), work);
     const Frame f(xs, ys, n, t);
     t.n = n;
     for (int i = 0; i < n; ++i) {
@@ -503,8 +515,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         return false;
     }
 
-    // An improvement is found to within a few n*eps of Syy (see Record).
-    const double rounding = 8 * t.n * epsilon * t.syy;
+    const double rounding = improvement_rounding(t);
     const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
     Record record =
         search_splits(out, xs, f, n, rss_line, rounding, [&](int i, Split& s, Record& best) {
@@ -636,7 +647,7 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     }
 
     const Frame f(xs, ys, n, t);
-    const double rounding = 8 * t.n * epsilon * t.syy;
+    const double rounding = improvement_rounding(t);
     const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
     Record record =
         search_splits(out, xs, f, n, t.syy, rounding, [&](int i, Split& s, Record& best) {

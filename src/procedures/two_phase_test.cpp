@@ -134,13 +134,13 @@ TEST(TwoPhase, JoinInsideTheGapReportedWithTheMonitorTable) {
     EXPECT_EQ(f.run(peak_x, peak_y, true), want);
     EXPECT_TRUE(f.fitted);
     // The totals ZERO uses again, on axes from the middle x (5) and the
-    // least y (1): mean x 6, mean y 3.02, Sxx 110 in the data's units.
+    // middle y (2.9): mean x 6, mean y 3.02, Sxx 110 in the data's units.
     const TwoPhaseTotals& t = f.totals;
     EXPECT_EQ(t.n, 10.0);
     EXPECT_EQ(t.x_axis.origin, 5.0);
-    EXPECT_EQ(t.y_axis.origin, 1.0);
+    EXPECT_EQ(t.y_axis.origin, 2.9);
     EXPECT_DOUBLE_EQ(5.0 + std::ldexp(t.mean_x, t.x_axis.exponent()), 6.0);
-    EXPECT_DOUBLE_EQ(1.0 + std::ldexp(t.mean_y, t.y_axis.exponent()), 3.02);
+    EXPECT_DOUBLE_EQ(2.9 + std::ldexp(t.mean_y, t.y_axis.exponent()), 3.02);
     EXPECT_DOUBLE_EQ(std::ldexp(t.sxx, 2 * t.x_axis.exponent()), 110.0);
 }
 
