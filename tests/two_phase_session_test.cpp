@@ -97,5 +97,27 @@ TEST(TwoPhaseSession, PlotsAfterThePauseOnAHostWithGraphics) {
         << shown;
 }
 
+TEST(TwoPhaseSession, CarsChangeValueHasTheStandardErrorOfTheFit) {
+    // R's cars: a nonlinear least-squares fit of the same continuous model
+    // gives the change value 65.05 a standard error of 7.405; the slopes
+    // and the change point keep theirs.
+    const double speed[] = {4,  4,  7,  7,  8,  9,  10, 10, 10, 11, 11, 12, 12, 12, 12, 13, 13,
+                            13, 13, 14, 14, 14, 14, 15, 15, 15, 16, 16, 17, 17, 17, 18, 18, 18,
+                            18, 19, 19, 19, 20, 20, 20, 20, 20, 22, 23, 24, 24, 24, 24, 25};
+    const double dist[] = {2,  10, 4,  22, 16, 10, 18, 26, 34, 17, 28, 14, 20, 24, 28,  26, 34,
+                           34, 46, 26, 36, 60, 80, 20, 26, 54, 32, 40, 32, 40, 50, 42,  56, 76,
+                           84, 36, 46, 68, 32, 48, 52, 56, 64, 66, 54, 70, 92, 93, 120, 85};
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 50; ++i) rows.push_back({speed[i], dist[i]});
+    SessionRun session;
+    session.put_data("CARS.SYS", {"SPEED", "DIST"}, rows);
+    std::string shown = session.transcript({"USE CARS", "2PHASE DIST SPEED"});
+    EXPECT_TRUE(shows_lines(shown, {"Change value        65.0502           7.4054",
+                                    "Slope B0             3.3036            .5069",
+                                    "Slope B1            15.5000          10.5337",
+                                    "Change point        22.6699           1.3135"}))
+        << shown;
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -3,17 +3,29 @@
 // where the two separate lines meet or, when they meet outside the gap
 // between the groups, at the better edge of the gap, and the best join is
 // refitted in closed form. ZERO refits with one segment held flat.
+//
+// The arithmetic is done on the values u and v of each variable's axis
+// (centred on a data value, scaled by a power of two to unit size), and the
+// group sums come from updating passes over the cases from each end, so that
+// no sum is ever found as the difference of two larger ones. The join
+// coefficients are used in forms that hold only differences from the join
+// (c - mean of a group), in which the terms of the published forms that
+// cancel have been cancelled by hand.
 #include "procedures/two_phase.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 
 namespace tavrin {
 
 namespace {
+
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
 
 // What a join that cannot be fitted is worth: it never beats a record.
 constexpr double no_fit = -1E38;
@@ -35,39 +47,56 @@ Test f_test(double statistic, double f, double d1, double d2) {
     return Test{statistic, p};
 }
 
-// The square root of ms times a factor, or 0 when either cannot be used.
+// The square root of ms times a factor. An exact fit (ms = 0) has standard
+// errors 0; without degrees of freedom ms is infinite, and so are they: the
+// report shows them as a value too large for its field.
 double standard_error(double ms, double factor) {
-    double v = ms * factor;
-    return ms > 0.0 && std::isfinite(v) && v >= 0.0 ? std::sqrt(v) : 0.0;
+    if (!(ms > 0.0)) return 0.0;
+    const double v = ms * factor;
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : std::sqrt(v);
 }
 
-// The statistics of the groups on either side of one split.
+// The rounding bounds of a group's sums. The updating formulas find the
+// means and corrected sums of m cases to within a few m*eps of the
+// magnitudes they are formed from (Chan, Golub & LeVeque 1983): the spread
+// of the values and the distance of their mean from the axis origin, at
+// most the range of the data. So the mean of y is known to within
+// 4 m eps Y, Sxy to within 4 m eps m X Y and the slope Sxy/Sxx to within
+// that over Sxx, with X and Y those magnitudes.
+double magnitude_x(const GroupSums& g) {
+    return std::sqrt(g.sxx / g.count) + std::fabs(g.mean_x);
+}
+double magnitude_y(const GroupSums& g) {
+    return std::sqrt(g.syy / g.count) + std::fabs(g.mean_y);
+}
+double mean_rounding(const GroupSums& g) {
+    return 4 * g.count * epsilon * magnitude_y(g);
+}
+double slope_rounding(const GroupSums& g) {
+    return 4 * g.count * epsilon * g.count * magnitude_x(g) * magnitude_y(g) / g.sxx;
+}
+// The rounding of an improvement (or of a fitted sum of squares of ZERO):
+// it is formed from group sums of v, each known to within a few n*eps of
+// the sum of squares of v about the axis origin, Syy + n (mean of v)^2.
+double improvement_rounding(const TwoPhaseTotals& t) {
+    return 8 * t.n * epsilon * (t.syy + t.n * t.mean_y * t.mean_y);
+}
+// The rounding of the group's fitted line at u.
+double line_rounding(const GroupSums& g, double u) {
+    return mean_rounding(g) + std::fabs(u - g.mean_x) * slope_rounding(g);
+}
+
+// The statistics of the groups on either side of one split, in the units u
+// and v of the axes.
 struct Split {
     GroupSums left;
     GroupSums right;
     double n1 = 0.0;
     double n2 = 0.0;
-    JoinCoefficients join;
     double b1 = 0.0;  // separate slopes (2PHASE); b1 is ZERO's one slope
     double b2 = 0.0;
     double x_star = 0.0;
 };
-
-// The right group from the totals and the left group.
-void right_group(const TwoPhaseTotals& t, Split& s) {
-    const GroupSums& l = s.left;
-    GroupSums& r = s.right;
-    s.n1 = l.count;
-    s.n2 = t.n - s.n1;
-    r.count = static_cast<int>(s.n2);
-    r.mean_x = (t.sum_x - s.n1 * l.mean_x) / s.n2;
-    r.mean_y = (t.sum_y - s.n1 * l.mean_y) / s.n2;
-    const double dx1 = l.mean_x - t.mean_x, dx2 = r.mean_x - t.mean_x;
-    const double dy1 = l.mean_y - t.mean_y, dy2 = r.mean_y - t.mean_y;
-    r.sxx = t.sxx - s.n1 * dx1 * dx1 - s.n2 * dx2 * dx2 - l.sxx;
-    r.syy = t.syy - s.n1 * dy1 * dy1 - s.n2 * dy2 * dy2 - l.syy;
-    r.sxy = t.sxy - s.n1 * dx1 * dy1 - s.n2 * dx2 * dy2 - l.sxy;
-}
 
 // The best join found so far.
 struct Record {
@@ -76,13 +105,18 @@ struct Record {
     double best = 0.0;
     double c = 0.0;
     Split split;
-    // No fit can explain more than the sum of squares there is to explain: a
-    // value above it is the rounding of a nearly singular join (two cases a
-    // hair apart in x), not an improvement.
+    // Two candidates that are equal in exact arithmetic (the same fit reached
+    // from two splits when the join falls on a data x) differ by the rounding
+    // of the improvement, which is a few n*eps of the sum of squares it is
+    // taken from; a candidate must beat the record by more than that.
+    double rounding = 0.0;
+    // No fit can explain more than the sum of squares there is to explain
+    // (to within that rounding): a value above it is the rounding of a nearly
+    // singular join (two cases a hair apart in x), not an improvement.
     double ceiling = 0.0;
 
     void offer(double value, double at, int at_side, const Split& s) {
-        if (!(value > best) || !(value <= ceiling)) return;
+        if (!(value > best + rounding) || !(value <= ceiling)) return;
         found = true;
         best = value;
         c = at;
@@ -92,7 +126,7 @@ struct Record {
 };
 
 // The joins a split offers: the intersection x* when it lies in the gap
-// [x(i), x(i+1)], otherwise both edges, the left one first. Returns the
+// [u(i), u(i+1)], otherwise both edges, the left one first. Returns the
 // change point shown in the MONITOR table and its value.
 struct Shown {
     double c = 0.0;
@@ -100,17 +134,26 @@ struct Shown {
 };
 
 template <typename JoinValue>
-Shown offer_joins(double xi, double xi1, const Split& s, JoinValue fit, Record& record) {
-    if (xi <= s.x_star && s.x_star <= xi1) {
+Shown offer_joins(double ui, double ui1, const Split& s, JoinValue fit, Record& record) {
+    if (ui <= s.x_star && s.x_star <= ui1) {
         double d = fit(s.x_star);
         record.offer(d, s.x_star, 0, s);
         return {s.x_star, d};
     }
-    double d1 = fit(xi);
-    record.offer(d1, xi, 0, s);
-    double d2 = fit(xi1);
-    record.offer(d2, xi1, 1, s);
-    return d2 > d1 ? Shown{xi1, d2} : Shown{xi, d1};
+    double d1 = fit(ui);
+    record.offer(d1, ui, 0, s);
+    double d2 = fit(ui1);
+    record.offer(d2, ui1, 1, s);
+    return d2 > d1 + record.rounding ? Shown{ui1, d2} : Shown{ui, d1};
+}
+
+// An intersection within its own rounding of an edge of the gap is put on
+// the edge: the join then falls on that data x exactly, whatever the
+// rounding, and the split keeps it as the intersection.
+double snap_to_edge(double x_star, double rounding, double ui, double ui1) {
+    if (std::fabs(x_star - ui) <= rounding) return ui;
+    if (std::fabs(x_star - ui1) <= rounding) return ui1;
+    return x_star;
 }
 
 // The progress line, overwritten at each step, on the screen only.
@@ -131,26 +174,67 @@ void monitor_row(const TwoPhaseOutput& out, double xi, double xi1, double c, dou
     if (out.monitor) out.report.line(row, {xi, xi1, c, value});
 }
 
+// The cases in the units of the axes, with the sums of every right group
+// (cases i..n), found by an updating pass from the right.
+struct Frame {
+    std::vector<double> u, v;
+    std::vector<GroupSums> right;  // right[i - 1]: cases i..n, 1-based
+
+    Frame(const double* x, const double* y, int n, const TwoPhaseTotals& t)
+        : u(static_cast<std::size_t>(n)),
+          v(static_cast<std::size_t>(n)),
+          right(static_cast<std::size_t>(n)) {
+        axis_values(x, n, t.x_axis, u.data());
+        axis_values(y, n, t.y_axis, v.data());
+        GroupSums g;
+        for (int i = n - 1; i >= 0; --i) {
+            accumulate_case(u[i], v[i], g);
+            right[i] = g;
+        }
+    }
+    double raw_x(double value, const TwoPhaseTotals& t) const {
+        return t.x_axis.origin + std::ldexp(value, t.x_axis.exponent());
+    }
+};
+
 // The split loop of 2PHASE and ZERO: for i = 2..n-2 the progress line, case i
 // added to the left group, the split skipped inside a run of tied x, the
-// right group from the totals; `examine` offers the split's joins to the
-// record and writes its MONITOR row.
+// right group from the pass from the right; `examine` offers the split's
+// joins to the record and writes its MONITOR row.
 template <typename Examine>
-Record search_splits(const TwoPhaseOutput& out, const double* x, const double* y, int n,
-                     const TwoPhaseTotals& t, double ceiling, Examine examine) {
+Record search_splits(const TwoPhaseOutput& out, const double* x, const Frame& f, int n,
+                     double ceiling, double rounding, Examine examine) {
     Record record;
-    record.ceiling = ceiling * (1 + 1e-9);
+    record.rounding = rounding;
+    record.ceiling = ceiling + rounding;
     Split s;
-    accumulate_case(x[0] - t.origin, y[0], s.left);
+    accumulate_case(f.u[0], f.v[0], s.left);
     monitor_heading(out);
     for (int i = 2; i <= n - 2; ++i) {
         progress(out, i, n);
-        accumulate_case(x[i - 1] - t.origin, y[i - 1], s.left);
+        accumulate_case(f.u[i - 1], f.v[i - 1], s.left);
         if (x[i] == x[i - 1]) continue;
-        right_group(t, s);
+        s.right = f.right[i];
+        s.n1 = s.left.count;
+        s.n2 = s.right.count;
         examine(i, s, record);
     }
     return record;
+}
+
+// The sum of squares of the residuals of the fitted segments, taken from
+// the cases themselves: near an exact fit it keeps the digits that the
+// difference of the line's residual sum of squares and the improvement
+// loses.
+double residual_ss(const Frame& f, int n, int left_cases, double alpha, double c, double beta1,
+                   double beta2) {
+    double rss = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double beta = i < left_cases ? beta1 : beta2;
+        const double r = f.v[i] - (alpha + beta * (f.u[i] - c));
+        rss += r * r;
+    }
+    return rss;
 }
 
 void message(const TwoPhaseOutput& out, const Layout& layout, const Items& items = {}) {
@@ -165,6 +249,71 @@ const Layout& takes_one_value() {
 const Layout& no_improvement() {
     static const Layout layout("(' There was no improvement over a linear model.')");
     return layout;
+}
+
+// The exponent that brings the largest finite magnitude of d to [1, 2), or
+// 0 when all are 0 (a value that is not finite makes every sum so, and the
+// fit stops at its first test whatever the units).
+int unit_size_exponent(const double* d, int n) {
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (std::isfinite(d[i])) largest = std::fmax(largest, std::fabs(d[i]));
+    }
+    return largest > 0.0 ? std::ilogb(largest) : 0;
+}
+
+// The axis of n raw values with the given origin (a data value).
+TwoPhaseAxis make_axis(const double* raw, int n, double origin, std::vector<double>& work) {
+    TwoPhaseAxis axis;
+    axis.origin = origin;
+    // Raw values near the ends of the range of doubles are brought near 1
+    // first, so that their differences cannot overflow.
+    axis.data_exponent = scaling_exponent(raw, n);
+    work.resize(static_cast<std::size_t>(n));
+    axis_values(raw, n, axis, work.data());
+    axis.unit_exponent = unit_size_exponent(work.data(), n);
+    return axis;
+}
+
+// The middle value of n values (the lower one of the two middle ones).
+double middle_value(const double* values, int n, std::vector<double>& work) {
+    work.assign(values, values + n);
+    auto middle = work.begin() + (n - 1) / 2;
+    std::nth_element(work.begin(), middle, work.end());
+    return *middle;
+}
+
+double join_improvement(double c, const Split& s, double n, double sxx) {
+    // With w = n1 n2 / n and d_k = mean_k - c, the published D / Sxx is
+    // c^2 R + P - 2cQ = w (S2 d1^2 + S1 d2^2) + S1 S2, and E (b1 - b2), with
+    // E = P - (x* + c) Q + c x* R, is
+    //   w [S2 d1 (y1 - line2(mean1)) + S1 d2 (line1(mean2) - y2)] + S1 S2 (b1 - b2),
+    // where line_k is group k's separate line: no term grows with the
+    // distance of the data from 0, and x* is not needed.
+    const GroupSums& l = s.left;
+    const GroupSums& r = s.right;
+    const double w = s.n1 * s.n2 / n;
+    const double d1 = l.mean_x - c, d2 = r.mean_x - c;
+    const double s1 = l.sxx, s2 = r.sxx;
+    const double k = w * (s2 * d1 * d1 + s1 * d2 * d2) + s1 * s2;
+    const double dy = l.mean_y - r.mean_y;
+    const double dm = l.mean_x - r.mean_x;
+    const double e =
+        w * (s2 * d1 * (dy - s.b2 * dm) + s1 * d2 * (dy - s.b1 * dm)) + s1 * s2 * (s.b1 - s.b2);
+    if (!(k > 0.0)) return no_fit;
+    const double value = e * e / (k * sxx);
+    return std::isfinite(value) ? value : no_fit;
+}
+
+double zero_join_fit(double c, const GroupSums& sloped, const GroupSums& flat, double b, double w) {
+    // D = w d^2 + S and E b = w d (mean y of the sloped group - that of the
+    // flat one) + S b, with d = mean - c of the sloped group.
+    const double d = sloped.mean_x - c;
+    const double k = w * d * d + sloped.sxx;
+    const double e = w * d * (sloped.mean_y - flat.mean_y) + sloped.sxx * b;
+    if (!(k > 0.0)) return no_fit;
+    const double value = e * e / k;
+    return std::isfinite(value) ? value : no_fit;
 }
 
 // The model lines. A sloped segment shows alpha + beta * (X - c), a flat one
@@ -264,6 +413,14 @@ const Layout& change_point_row() {
 
 }  // namespace
 
+void axis_values(const double* raw, int n, const TwoPhaseAxis& axis, double* u) {
+    std::copy(raw, raw + n, u);
+    scale_down(u, n, axis.data_exponent);
+    const double o = std::ldexp(axis.origin, -axis.data_exponent);
+    for (int i = 0; i < n; ++i) u[i] -= o;
+    scale_down(u, n, axis.unit_exponent);
+}
+
 void accumulate_case(double x, double y, GroupSums& g) {
     g.count += 1;
     if (g.count == 1) {
@@ -280,25 +437,6 @@ void accumulate_case(double x, double y, GroupSums& g) {
     g.sxx += m * (m - 1) * dx * dx;
     g.syy += m * (m - 1) * dy * dy;
     g.sxy += m * (m - 1) * dx * dy;
-}
-
-double join_improvement(double c, const JoinCoefficients& j, double x_star, double b1, double b2,
-                        double sxx) {
-    const double d = (c * c * j.r + j.p - 2 * c * j.q) * sxx;
-    if (d == 0.0) return no_fit;
-    const double e = j.p - (x_star + c) * j.q + c * x_star * j.r;
-    // Sums of data far beyond the range of the products overflow: such a
-    // join cannot be evaluated, any more than one with D = 0.
-    const double value = e * e * (b1 - b2) * (b1 - b2) / d;
-    return std::isfinite(value) ? value : no_fit;
-}
-
-double zero_join_fit(double c, const JoinCoefficients& j, double x_star, double b) {
-    const double d = c * c * j.r + j.p - 2 * c * j.q;
-    if (d == 0.0) return no_fit;
-    const double e = j.p - (x_star + c) * j.q + c * x_star * j.r;
-    const double value = e * e * b * b / d;
-    return std::isfinite(value) ? value : no_fit;
 }
 
 void TwoPhaseData::keep(const double* sorted_x, const double* sorted_y, int cases,
@@ -334,7 +472,6 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     }
     sort_pairs(xs, ys, n);
     auto x = [xs](int i) { return xs[i - 1]; };  // 1-based, as the algorithm is written
-    auto y = [ys](int i) { return ys[i - 1]; };
     if (x(1) == x(n)) {
         message(out, takes_one_value(), {names.x});
         return false;
@@ -345,83 +482,98 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         message(out, two_values, {names.x});
         return false;
     }
-
-    t = TwoPhaseTotals{};
-    t.n = n;
-    for (int i = 1; i <= n; ++i) t.origin += x(i);
-    t.origin /= t.n;
-    for (int i = 1; i <= n; ++i) {
-        t.sum_x += x(i) - t.origin;
-        t.sum_y += y(i);
+    // Constant y is a property of the data, tested on the values themselves.
+    if (std::all_of(ys, ys + n, [ys](double v) { return v == ys[0]; })) {
+        message(out, takes_one_value(), {names.y});
+        return false;
     }
-    t.mean_x = t.sum_x / t.n;
-    t.mean_y = t.sum_y / t.n;
-    for (int i = 1; i <= n; ++i) {
-        const double dx = x(i) - t.origin - t.mean_x, dy = y(i) - t.mean_y;
+
+    // The axes, from the middle value of each variable.
+    t = TwoPhaseTotals{};
+    std::vector<double> work;
+    t.x_axis = make_axis(xs, n, xs[(n - 1) / 2], work);
+    t.y_axis = make_axis(ys, n, middle_value(ys, n, work), work);
+    const Frame f(xs, ys, n, t);
+    t.n = n;
+    for (int i = 0; i < n; ++i) {
+        t.mean_x += f.u[i];
+        t.mean_y += f.v[i];
+    }
+    t.mean_x /= t.n;
+    t.mean_y /= t.n;
+    for (int i = 0; i < n; ++i) {
+        const double dx = f.u[i] - t.mean_x, dy = f.v[i] - t.mean_y;
         t.sxx += dx * dx;
         t.syy += dy * dy;
         t.sxy += dx * dy;
     }
-    if (t.syy == 0.0) {
-        message(out, takes_one_value(), {names.y});
-        return false;
-    }
     const double rss_line = t.syy - t.sxy * t.sxy / t.sxx;
-    // The negated test also stops totals that overflowed.
+    // The procedure's own criterion for data too nearly on a line to need a
+    // change point; 1E-6 is far above the rounding of 1 - r^2 (a few n*eps).
     if (!(rss_line / t.syy > 0.000001)) {
         message(out, linear);
         return false;
     }
 
-    Record record = search_splits(out, xs, ys, n, t, rss_line, [&](int i, Split& s, Record& best) {
-        // A group without spread in x has no line; the sums are tested too,
-        // for the rounding of the right group's differences.
-        if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
-            return;
-        }
-        const double w = s.n1 * s.n2 / t.n;
-        const double m1 = s.left.mean_x, m2 = s.right.mean_x;
-        const double s1 = s.left.sxx, s2 = s.right.sxx;
-        s.join.p = (m1 * m1 * s2 + m2 * m2 * s1) * w + s1 * s2;
-        s.join.q = (m1 * s2 + m2 * s1) * w;
-        s.join.r = (s1 + s2) * w;
-        s.b1 = s.left.sxy / s1;
-        s.b2 = s.right.sxy / s2;
-        if (s.b1 == s.b2) {
-            out.report.line(equal_slopes, {i}, 0, 1);
-            return;
-        }
-        const double a1 = s.left.mean_y - s.b1 * m1;
-        const double a2 = s.right.mean_y - s.b2 * m2;
-        s.x_star = (a1 - a2) / (s.b2 - s.b1);
-        Shown shown = offer_joins(
-            x(i) - t.origin, x(i + 1) - t.origin, s,
-            [&](double c) { return join_improvement(c, s.join, s.x_star, s.b1, s.b2, t.sxx); },
-            best);
-        monitor_row(out, x(i), x(i + 1), shown.c + t.origin, shown.value);
-    });
+    const double rounding = improvement_rounding(t);
+    const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
+    Record record =
+        search_splits(out, xs, f, n, rss_line, rounding, [&](int i, Split& s, Record& best) {
+            // A group without spread in x has no line.
+            if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
+                return;
+            }
+            s.b1 = s.left.sxy / s.left.sxx;
+            s.b2 = s.right.sxy / s.right.sxx;
+            // Slopes within the sum of their roundings are equal.
+            const double db = s.b1 - s.b2;
+            if (std::fabs(db) <= slope_rounding(s.left) + slope_rounding(s.right)) {
+                out.report.line(equal_slopes, {i}, 0, 1);
+                return;
+            }
+            // Where the lines meet, from their difference at the middle of the
+            // gap; it is known to within the lines' rounding there over |b1 - b2|.
+            const double ui = f.u[i - 1], ui1 = f.u[i];
+            const double p = 0.5 * (ui + ui1);
+            const double h = s.left.mean_y + s.b1 * (p - s.left.mean_x) -
+                             (s.right.mean_y + s.b2 * (p - s.right.mean_x));
+            const double x_star = p - h / db;
+            const double x_rounding =
+                (line_rounding(s.left, x_star) + line_rounding(s.right, x_star)) / std::fabs(db);
+            s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
+            Shown shown = offer_joins(
+                ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
+            monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t), shown.value * y_scale);
+        });
     if (!record.found) {
         message(out, no_improvement());
         return false;
     }
 
     // The least-squares fit of the continuous model at the recorded split
-    // and join, in closed form.
+    // and join, in closed form. With d_k = mean_k - c, u = n1 n2 and
+    // K = u (d1^2 S2 + d2^2 S1) + n S1 S2 (the determinant of the published
+    // M, over n), the published T and M combine into
+    //   beta1 = [S1 b1 (d2^2 u + n S2) + d1 u S2 (y1 - line2(c))] / K,
+    //   beta2 = [S2 b2 (d1^2 u + n S1) + d2 u S1 (y2 - line1(c))] / K,
+    // in which the terms in u^2 and x* have cancelled.
     const Split& r = record.split;
     const double c = record.c;
     const double n1 = r.n1, n2 = r.n2, s1 = r.left.sxx, s2 = r.right.sxx;
-    const double m1 = r.left.mean_x, m2 = r.right.mean_x;
-    const double d1 = m1 - c, d2 = m2 - c, u = n1 * n2;
-    const double m11 = d1 * d1 * u + t.n * s1;
-    const double m12 = -d1 * d2 * u, m21 = m12;
-    const double m22 = d2 * d2 * u + t.n * s2;
-    const double det = m11 * m22 - m12 * m21;
-    const double t11 = (m1 - r.x_star) * d1 * u + t.n * s1;
-    const double t12 = -(m2 - r.x_star) * d1 * u;
-    const double t21 = -(m1 - r.x_star) * d2 * u;
-    const double t22 = (m2 - r.x_star) * d2 * u + t.n * s2;
-    const double beta1 = ((m22 * t11 - m21 * t21) * r.b1 + (m22 * t12 - m21 * t22) * r.b2) / det;
-    const double beta2 = ((m11 * t21 - m12 * t11) * r.b1 + (m11 * t22 - m12 * t12) * r.b2) / det;
+    const double d1 = r.left.mean_x - c, d2 = r.right.mean_x - c, u = n1 * n2;
+    const double k = u * (d1 * d1 * s2 + d2 * d2 * s1) + t.n * s1 * s2;
+    const double dy = r.left.mean_y - r.right.mean_y;
+    // With the join where the separate lines meet, these are the separate
+    // slopes, and are taken as they are.
+    const bool at_intersection = c == r.x_star;
+    const double beta1 =
+        at_intersection
+            ? r.b1
+            : (s1 * r.b1 * (d2 * d2 * u + t.n * s2) + d1 * u * s2 * (dy + r.b2 * d2)) / k;
+    const double beta2 =
+        at_intersection
+            ? r.b2
+            : (s2 * r.b2 * (d1 * d1 * u + t.n * s1) + d2 * u * s1 * (r.b1 * d1 - dy)) / k;
     const double alpha = t.mean_y - (n1 * beta1 * d1 + n2 * beta2 * d2) / t.n;
     // A join so nearly singular that its line cannot be computed is no fit.
     if (!std::isfinite(beta1) || !std::isfinite(beta2) || !std::isfinite(alpha)) {
@@ -429,25 +581,32 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         return false;
     }
 
-    // Rounding can leave the residuals of an exact fit a little below 0.
-    const double rss = std::max(rss_line - record.best, 0.0);
+    // Residuals within the rounding of the improvement of RSSlin are an
+    // exact fit; otherwise they are summed from the cases.
+    const double rss = rss_line - record.best <= rounding
+                           ? 0.0
+                           : residual_ss(f, n, static_cast<int>(n1), alpha, c, beta1, beta2);
     const int df = n - 4;
-    const double ms = df > 0 ? rss / df : 0.0;
+    const double ms = df > 0 ? rss / df : std::numeric_limits<double>::infinity();
     const double db = beta1 - beta2;
-    const double se_alpha =
-        standard_error(ms, (n1 * beta1 * beta1 + n2 * beta2 * beta2) / (n1 * n2 * db * db) +
-                               d1 * d1 * beta1 * beta1 / s1 + d2 * d2 * beta2 * beta2 / s2);
+    // The standard errors are those of the covariance matrix MS (J'J)^-1, J
+    // the derivatives of the fitted values in (alpha, beta1, beta2, c); the
+    // model is the pair of separate lines reparametrised, so by the delta
+    // method from their independent means and slopes:
+    const double se_alpha = standard_error(
+        ms, (beta2 * beta2 * (1 / n1 + d1 * d1 / s1) + beta1 * beta1 * (1 / n2 + d2 * d2 / s2)) /
+                (db * db));
     const double se_beta1 = standard_error(ms, 1 / s1);
     const double se_beta2 = standard_error(ms, 1 / s2);
     const double se_c =
         standard_error(ms, (d1 * d1 / s1 + d2 * d2 / s2 + 1 / n1 + 1 / n2) / (db * db));
     Test equal;
-    if (ms > 0.0) {
+    if (ms > 0.0 && std::isfinite(ms)) {
         const double u_statistic = record.best / ms;
         equal = f_test(u_statistic, u_statistic, 3, df);
     }
     auto slope_test = [&](double beta, double sxx) {
-        if (!(rss > 0.0)) return Test{};
+        if (!(rss > 0.0) || df <= 0) return Test{};
         const double t_squared = df * beta * beta * sxx / rss;
         // A two-sided t test through the F distribution with 1 and df degrees of freedom.
         return f_test(std::copysign(std::sqrt(t_squared), beta), t_squared, 1, df);
@@ -455,18 +614,21 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     const Test t0 = slope_test(beta1, s1);
     const Test t1 = slope_test(beta2, s2);
 
-    const Segment left{beta1, false}, right{beta2, false};
-    const double change_point = c + t.origin;
-    write_fit(out.report, names, Fit::two_phase, record.side, alpha, change_point, left, right, rss,
-              df, ms,
-              {{&change_value_row(), alpha, se_alpha},
-               {&slope_b0, beta1, se_beta1},
-               {&slope_b1, beta2, se_beta2},
-               {&change_point_row(), change_point, se_c}});
+    // Back to the units of the data.
+    const int ex = t.x_axis.exponent(), ey = t.y_axis.exponent();
+    const Segment left{std::ldexp(beta1, ey - ex), false}, right{std::ldexp(beta2, ey - ex), false};
+    const double change_value = t.y_axis.origin + std::ldexp(alpha, ey);
+    const double change_point = f.raw_x(c, t);
+    write_fit(out.report, names, Fit::two_phase, record.side, change_value, change_point, left,
+              right, std::ldexp(rss, 2 * ey), df, std::ldexp(ms, 2 * ey),
+              {{&change_value_row(), change_value, std::ldexp(se_alpha, ey)},
+               {&slope_b0, left.slope, std::ldexp(se_beta1, ey - ex)},
+               {&slope_b1, right.slope, std::ldexp(se_beta2, ey - ex)},
+               {&change_point_row(), change_point, std::ldexp(se_c, ex)}});
     out.report.line(equal_test, {equal.statistic, Probability{equal.p}}, 1, 0);
     out.report.line(b0_test, {t0.statistic, Probability{t0.p}});
     out.report.line(b1_test, {t1.statistic, Probability{t1.p}});
-    plot(out, xs, ys, n, names, alpha, change_point, left, right);
+    plot(out, xs, ys, n, names, change_value, change_point, left, right);
     return true;
 }
 
@@ -478,68 +640,86 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     static const Layout slope_b0("(' Slope  B0   ', F15.4, F17.4)");
     static const Layout slope_b1("(' Slope  B1   ', F15.4, F17.4)");
     auto x = [xs](int i) { return xs[i - 1]; };
+    // Only the cases of a successful 2PHASE come here; anything less has no split.
+    if (n < 4) {
+        message(out, no_improvement());
+        return;
+    }
 
-    Record record = search_splits(out, xs, ys, n, t, t.syy, [&](int i, Split& s, Record& best) {
-        // The sloped group needs spread in x; its sums are tested too, for
-        // the rounding of the right group's differences.
-        const GroupSums& sloped = flat_left ? s.right : s.left;
-        const GroupSums& flat = flat_left ? s.left : s.right;
-        const bool no_spread = flat_left ? x(i + 1) == x(n) : x(i) == x(1);
-        if (no_spread || !(sloped.sxx > 0.0)) return;
-        const double w = s.n1 * s.n2 / t.n;
-        s.join.p = sloped.mean_x * sloped.mean_x * w + sloped.sxx;
-        s.join.q = sloped.mean_x * w;
-        s.join.r = w;
-        s.b1 = sloped.sxy / sloped.sxx;
-        // A sloped line of slope 0 never meets the flat one.
-        if (s.b1 == 0.0) return;
-        const double a = sloped.mean_y - s.b1 * sloped.mean_x;
-        s.x_star = (flat.mean_y - a) / s.b1;
-        if (std::isnan(s.x_star)) return;  // overflowing sums meet nowhere
-        Shown shown = offer_joins(
-            x(i) - t.origin, x(i + 1) - t.origin, s,
-            [&](double c) { return zero_join_fit(c, s.join, s.x_star, s.b1); }, best);
-        monitor_row(out, x(i), x(i + 1), s.x_star + t.origin, shown.value);
-    });
+    const Frame f(xs, ys, n, t);
+    const double rounding = improvement_rounding(t);
+    const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
+    Record record =
+        search_splits(out, xs, f, n, t.syy, rounding, [&](int i, Split& s, Record& best) {
+            // The sloped group needs spread in x.
+            const GroupSums& sloped = flat_left ? s.right : s.left;
+            const GroupSums& flat = flat_left ? s.left : s.right;
+            const bool no_spread = flat_left ? x(i + 1) == x(n) : x(i) == x(1);
+            if (no_spread || !(sloped.sxx > 0.0)) return;
+            s.b1 = sloped.sxy / sloped.sxx;
+            // A sloped line of slope 0 (within its rounding) never meets the
+            // flat one.
+            if (std::fabs(s.b1) <= slope_rounding(sloped)) return;
+            const double ui = f.u[i - 1], ui1 = f.u[i];
+            const double x_star = sloped.mean_x - (sloped.mean_y - flat.mean_y) / s.b1;
+            const double x_rounding =
+                (line_rounding(sloped, x_star) + mean_rounding(flat)) / std::fabs(s.b1);
+            s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
+            const double w = s.n1 * s.n2 / t.n;
+            Shown shown = offer_joins(
+                ui, ui1, s, [&](double c) { return zero_join_fit(c, sloped, flat, s.b1, w); },
+                best);
+            monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t), shown.value * y_scale);
+        });
     if (!record.found) {
         message(out, no_improvement());
         return;
     }
 
+    // The fit at the recorded join: beta = b E'/D' = (w d dy + S b) / (w d^2 + S),
+    // which needs no x*.
     const Split& r = record.split;
     const double c = record.c;
     const GroupSums& sloped = flat_left ? r.right : r.left;
-    const double n_sloped = flat_left ? r.n2 : r.n1;
-    const double n_flat = flat_left ? r.n1 : r.n2;
-    const JoinCoefficients& j = r.join;
-    const double d = j.p - 2 * c * j.q + j.r * c * c;
-    const double e = j.p - (r.x_star + c) * j.q + j.r * r.x_star * c;
-    const double beta = r.b1 * e / d;
+    const GroupSums& flat = flat_left ? r.left : r.right;
+    const double n_sloped = sloped.count;
+    const double n_flat = flat.count;
+    const double w = r.n1 * r.n2 / t.n;
     const double dc = sloped.mean_x - c;
+    const double beta =
+        (w * dc * (sloped.mean_y - flat.mean_y) + sloped.sxx * r.b1) / (w * dc * dc + sloped.sxx);
     const double alpha = t.mean_y - dc * beta * n_sloped / t.n;
     if (!std::isfinite(beta) || !std::isfinite(alpha)) {
         message(out, no_improvement());
         return;
     }
 
-    const double rss = std::max(t.syy - record.best, 0.0);
+    const double rss = t.syy - record.best <= rounding
+                           ? 0.0
+                           : residual_ss(f, n, static_cast<int>(r.n1), alpha, c,
+                                         flat_left ? 0.0 : beta, flat_left ? beta : 0.0);
     const int df = n - 3;
-    const double ms = rss / df;
+    const double ms = df > 0 ? rss / df : std::numeric_limits<double>::infinity();
+    // The same model with one slope held at 0: alpha is the flat group's
+    // level, whose variance is MS over its count.
     const double se_alpha = standard_error(ms, 1 / n_flat);
     const double se_beta = standard_error(ms, 1 / sloped.sxx);
     const double se_c =
         standard_error(ms, (dc * dc / sloped.sxx + 1 / n_sloped + 1 / n_flat) / (beta * beta));
 
-    const double change_point = c + t.origin;
-    const Segment sloped_segment{beta, false}, flat_segment{0.0, true};
+    const int ex = t.x_axis.exponent(), ey = t.y_axis.exponent();
+    const double change_point = f.raw_x(c, t);
+    const double change_value = t.y_axis.origin + std::ldexp(alpha, ey);
+    const Segment sloped_segment{std::ldexp(beta, ey - ex), false}, flat_segment{0.0, true};
     const Segment& left = flat_left ? flat_segment : sloped_segment;
     const Segment& right = flat_left ? sloped_segment : flat_segment;
-    write_fit(out.report, names, flat_left ? Fit::zero_left : Fit::zero_right, record.side, alpha,
-              change_point, left, right, rss, df, ms,
-              {{&change_value_row(), alpha, se_alpha},
-               {flat_left ? &slope_b1 : &slope_b0, beta, se_beta},
-               {&change_point_row(), change_point, se_c}});
-    plot(out, xs, ys, n, names, alpha, change_point, left, right);
+    write_fit(
+        out.report, names, flat_left ? Fit::zero_left : Fit::zero_right, record.side, change_value,
+        change_point, left, right, std::ldexp(rss, 2 * ey), df, std::ldexp(ms, 2 * ey),
+        {{&change_value_row(), change_value, std::ldexp(se_alpha, ey)},
+         {flat_left ? &slope_b1 : &slope_b0, sloped_segment.slope, std::ldexp(se_beta, ey - ex)},
+         {&change_point_row(), change_point, std::ldexp(se_c, ex)}});
+    plot(out, xs, ys, n, names, change_value, change_point, left, right);
 }
 
 }  // namespace

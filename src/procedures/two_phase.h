@@ -27,14 +27,26 @@ struct GroupSums {
 // Adds one case to the group by the updating formulas (Welford 1962).
 void accumulate_case(double x, double y, GroupSums& group);
 
-// The totals of all cases, which ZERO uses again. The sums of x are taken
-// from an origin at the mean of x: the join coefficients square the means
-// of x, and data far from 0 would otherwise lose their digits.
-struct TwoPhaseTotals {
+// How one variable is measured for the fit: a value is origin + u * 2^exponent.
+// The origin is a data value near the middle, so that differences keep every
+// digit the data have however far they lie from 0, and u is brought to unit
+// size by powers of two (exact), so that the sums of the fit, which reach the
+// eighth power of u in the join coefficients, neither overflow nor underflow
+// and every statistic that does not depend on the units comes out the same
+// whatever the units are.
+struct TwoPhaseAxis {
     double origin = 0.0;
+    int data_exponent = 0;  // the scaling of the raw values, before the origin is taken off
+    int unit_exponent = 0;  // the scaling of the differences from the origin
+    int exponent() const { return data_exponent + unit_exponent; }
+};
+
+// The totals of all cases, which ZERO uses again: the axes, and the means
+// and corrected sums of u (for x) and v (for y).
+struct TwoPhaseTotals {
+    TwoPhaseAxis x_axis;
+    TwoPhaseAxis y_axis;
     double n = 0.0;
-    double sum_x = 0.0;
-    double sum_y = 0.0;
     double mean_x = 0.0;
     double mean_y = 0.0;
     double sxx = 0.0;
@@ -42,23 +54,8 @@ struct TwoPhaseTotals {
     double sxy = 0.0;
 };
 
-// The coefficients P, Q and R of a join at a split, from which the fit of a
-// join at any c follows in closed form.
-struct JoinCoefficients {
-    double p = 0.0;
-    double q = 0.0;
-    double r = 0.0;
-};
-
-// RSS of the straight line minus RSS of the continuous fit with the join at
-// c, for the split whose separate lines have slopes b1, b2 and meet at
-// x_star; -1E38 when the join cannot be fitted there.
-double join_improvement(double c, const JoinCoefficients& j, double x_star, double b1, double b2,
-                        double sxx);
-// Syy minus RSS of the zero-slope fit with the join at c, for the split whose
-// sloped group has slope b and meets the flat group's mean at x_star; -1E38
-// when the join cannot be fitted there.
-double zero_join_fit(double c, const JoinCoefficients& j, double x_star, double b);
+// The values u of n raw values on an axis.
+void axis_values(const double* raw, int n, const TwoPhaseAxis& axis, double* u);
 
 // Where the reports go: the report writer, the MONITOR setting, the
 // graphics plot's context when the host has graphics, and the plot files'
