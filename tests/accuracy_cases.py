@@ -264,6 +264,35 @@ def mean_value(v):
     return exact(v, rel=Decimal(2) ** -50)
 
 
+UNIT = Decimal(2) ** -52  # a unit of the last bit, relative
+
+
+def offset_rel(scale, diff, units=2):
+    """The relative accuracy a sound computation attains for a statistic
+    proportional to a difference of means of data of magnitude scale: each
+    mean is a double, within a unit of its last bit of the exact mean."""
+    return Decimal('1e-12') + units * UNIT * dec(scale) / abs(dec(diff))
+
+
+def t_and_p(t, df, rel='1e-12'):
+    """A t statistic and its two-sided P value; P spans the t interval."""
+    tn = exact(t, rel=rel)
+    small, large = sorted([abs(tn.lo), abs(tn.hi)])
+    if tn.lo <= 0 <= tn.hi:
+        small = Decimal(0)
+    return tn, Num(t_two_sided(large, df) - Decimal('5e-7'), t_two_sided(small, df) + Decimal('5e-7'))
+
+
+def intercept_value(a, b, xbar, sx, scale):
+    """An intercept a = ybar - b xbar of data of magnitude scale: the slope
+    from sums centred on a mean that is off by up to a unit of its last bit
+    has a relative error up to about 2 (unit / sx)^2, which xbar magnifies;
+    ybar and the product b xbar round to a unit each."""
+    u = UNIT * dec(scale)
+    m = abs(dec(b * xbar)) * 2 * (u / dec(sx)) ** 2 + 4 * u + abs(dec(a)) * Decimal('1e-12')
+    return Num(dec(a) - m, dec(a) + m)
+
+
 def p_value(v):
     v = dec(v)
     return Num(v - Decimal('5e-7'), v + Decimal('5e-7'))
@@ -461,7 +490,9 @@ def normal_lines(name, xs):
     for i in range(1, n):
         s = Decimal(i) / n
         dmax = max(dmax, abs(p[i - 1] - s), abs(p[i] - s))
-    D = Num(dmax - Decimal('1e-7'), dmax + Decimal('1e-7'))
+    # The standardised values move by up to (unit of the mean) / sd.
+    shift = 2 * UNIT * max(abs(dec(x)) for x in srt) / sdv
+    D = Num(dmax - Decimal('1e-7') - shift, dmax + Decimal('1e-7') + shift)
 
     def lillie_p(dv):
         mm = min(n, 100)
@@ -669,6 +700,8 @@ def regress_lines(post, pre, npost, npre):
     tm = dec(mpr - mpo) * dsqrt(n) / dsqrt(vpr - 2 * cov + vpo)
     r2 = cov * cov / (vpr * vpo)
     tv = Decimal('0.5') * (spr / spo - spo / spr) * dsqrt(n - 2) / dsqrt(1 - r2)
+    scale = max(abs(x) for x in post + pre)
+    tmn, tmp = t_and_p(tm, n - 1, offset_rel(scale, mpr - mpo))
     return [
         line('REGRESS:', "(14X, 'Mean     ', 11X, F12.3, 6X, F12.3)",
              ('POST mean', mean_value(mpo)), ('PRE mean', mean_value(mpr))),
@@ -678,7 +711,7 @@ def regress_lines(post, pre, npost, npre):
              ('POST SD', exact(spo)), ('PRE SD', exact(spr))),
         line('REGRESS:', "(14X, 'Pearson correlation ', 14X, F6.4)", ('r', exact(r))),
         line('REGRESS equal means:', "(16X, 'Equal means', 7X, F9.3, '  ', I4, 3X, F6.4)",
-             ('t', exact(tm)), ('df', n - 1), ('P', p_value(t_two_sided(tm, n - 1)))),
+             ('t', tmn), ('df', n - 1), ('P', tmp)),
         line('REGRESS equal variances:', "(16X, 'Equal variances   ', F9.3, '  ', I4, 3X, F6.4)",
              ('t', exact(tv)), ('df', n - 2), ('P', p_value(t_two_sided(tv, n - 2)))),
     ]
@@ -711,6 +744,7 @@ def paired_lines(xcol, ycol, xname, yname):
     yo = [y for x, y in zip(xcol, ycol) if y is not None and x is None]
     xp, yp = [a for a, _ in px], [b for _, b in px]
     mx, my = mean(xs_all), mean(ys_all)
+    scale = max(abs(v) for v in xs_all + ys_all)
     NX, NY, NP, OX, OY = (Fraction(v) for v in (nx, ny, npr, ox, oy))
     nmx, nmy = name12(xname), name12(yname)
     if oy == 0:  # Morrison
@@ -721,6 +755,7 @@ def paired_lines(xcol, ycol, xname, yname):
         d = (mxp - mxo) * rr * OX / NX + mx - myp
         V = ((rr + 1) * OX + 2 * NP) * (ssxp + ssyp + ssxo) * (1 - rr) / ((NP + NX - 3) * NP * NX)
         t = dec(d) / dsqrt(V)
+        tn, tp = t_and_p(t, npr - 1, offset_rel(scale, d, units=4))
         return [
             line('PAIRED Morrison:', "(1X, A12, ' - ', A12)", nmx, nmy),
             line('PAIRED Morrison:', "(1X, A12, ' mean =', F12.4, 11X, I4, ' +', I4, ' =', I5, ' observations')",
@@ -728,7 +763,7 @@ def paired_lines(xcol, ycol, xname, yname):
             line('PAIRED Morrison:', "(1X, A12, ' mean =', F12.4, 11X, I4, 14X, 'observations')",
                  nmy, ('Y mean', mean_value(myp)), ('n', npr)),
             line('PAIRED Morrison:', "(6X, 'Morrison''s t =', F9.3, '  ', F7.1, ' df', 5X, 'P-value = ', F6.4)",
-                 ('t', exact(t)), ('df', exact(NP - 1)), ('P', p_value(t_two_sided(t, npr - 1)))),
+                 ('t', tn), ('df', exact(NP - 1)), ('P', tp)),
         ]
     ssx_all, ssy_all = centred(xs_all), centred(ys_all)
     if npr == 0:  # two samples
@@ -740,6 +775,7 @@ def paired_lines(xcol, ycol, xname, yname):
         if F < 1:
             F, d1, d2 = 1 / F, ny - 1, nx - 1
         pf = 2 * f_upper(F, d1, d2)
+        tn, tp = t_and_p(t, nx + ny - 2, offset_rel(scale, mx - my))
         return [
             line('PAIRED two samples:', "(16X, 'mean', F16.4, 10X, 'mean', F16.4)",
                  ('X mean', mean_value(mx)), ('Y mean', mean_value(my))),
@@ -748,7 +784,7 @@ def paired_lines(xcol, ycol, xname, yname):
                  ('X SEM', exact(sdx / dsqrt(nx))), ('Y SEM', exact(sdy / dsqrt(ny)))),
             line('PAIRED two samples:', "(16X, 'sample size', I9, 10X, 'sample size', I9)", ('nx', nx), ('ny', ny)),
             line('PAIRED two samples:', "(20X, 't (pooled)  ', F9.2, 5X, F7.4, I6)",
-                 ('t', exact(t)), ('P', p_value(t_two_sided(t, nx + ny - 2))), ('df', nx + ny - 2)),
+                 ('t', tn), ('P', tp), ('df', nx + ny - 2)),
             line('PAIRED two samples:', "(20X, 'F (variances)', F8.2, 5X, F7.4, I6, ',', I3)",
                  ('F', exact(F)), ('P', p_value(pf)), ('d1', d1), ('d2', d2)),
         ]
@@ -770,21 +806,24 @@ def paired_lines(xcol, ycol, xname, yname):
         B = ((1 - r) * dec(NP) * 2 + dec(OX + OY)) * dec(ssxo + ssy_all)
     tl = t0 / B.sqrt()
     dfl = npr + ox + oy - 4
+    Tn, Tp = t_and_p(T, dfe, offset_rel(scale, mx - my))
+    tln, tlp = t_and_p(tl, dfl, offset_rel(scale, mx - my))
     return [
         line('PAIRED Ekbohm:', "(1X, A12, ' mean =', F12.4, 11X, I4, ' +', I4, ' =', I5, ' observations')",
              nmx, ('X mean', mean_value(mx)), ('paired', npr), ('extra', ox), ('n', nx)),
         line('PAIRED Ekbohm:', "(1X, A12, ' mean =', F12.4, 11X, I4, ' +', I4, ' =', I5, ' observations')",
              nmy, ('Y mean', mean_value(my)), ('paired', npr), ('extra', oy), ('n', ny)),
         line('PAIRED Ekbohm:', "(7X, 'Ekbohm''s Se =', F9.3, '  ', F7.1, ' df', 5X, 'P-value = ', F6.4)",
-             ('Se', exact(T)), ('df', exact(dfe)), ('P', p_value(t_two_sided(T, dfe)))),
+             ('Se', Tn), ('df', exact(dfe)), ('P', Tp)),
         line('PAIRED Lin & Stivers:', "('   Lin & Stivers t =', F9.3, '  ', F7.1, ' df', 5X, 'P-value = ', F6.4)",
-             ('t', exact(tl)), ('df', exact(dfl)), ('P', p_value(t_two_sided(tl, dfl)))),
+             ('t', tln), ('df', exact(dfl)), ('P', tlp)),
     ]
 
 
 def jn_lines(ys, xs, gs, names):
     yname, xname, gname = names
     n = len(ys)
+    scale = max(abs(v) for v in xs + ys)
     groups = sorted(set(gs))
     stats = []
     for g in groups:
@@ -821,7 +860,8 @@ def jn_lines(ys, xs, gs, names):
         line('JN:', "(17X, 'Carrier mean', 5X, F9.3, 6X, F9.3)",
              ('carrier mean 1', mean_value(g1['mx'])), ('carrier mean 2', mean_value(g2['mx']))),
         line('JN:', "(17X, 'intercept', 8X, F9.3, 6X, F9.3)",
-             ('intercept 1', exact(g1['a'], rel='1e-11')), ('intercept 2', exact(g2['a'], rel='1e-11'))),
+             ('intercept 1', intercept_value(g1['a'], g1['b'], g1['mx'], dsqrt(g1['sxx'] / g1['n']), scale)),
+             ('intercept 2', intercept_value(g2['a'], g2['b'], g2['mx'], dsqrt(g2['sxx'] / g2['n']), scale))),
         line('JN:', "(17X, 'slope', 12X, F9.3, 6X, F9.3)", ('slope 1', exact(g1['b'])), ('slope 2', exact(g2['b']))),
         line('JN:', "(17X, 'Test of equal slopes [F(P)]', 4X, F7.2, ' (', F6.4, ')')", ('F', exact(F)), ('P', p_value(P))),
     ]
