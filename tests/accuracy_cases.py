@@ -874,6 +874,107 @@ def jn_lines(ys, xs, gs, names):
     return out
 
 
+def two_phase_lines(ys, xs, yname, xname):
+    """2PHASE: every admissible split and join in exact arithmetic, the best
+    one (the first of equal improvements), its continuous fit and tests.
+    Returns no lines when two candidates come within 1E-9 of each other, as
+    the program may then rightly keep either."""
+    pts = sorted(zip(xs, ys))
+    x = [p[0] for p in pts]
+    y = [p[1] for p in pts]
+    n = len(x)
+    scale = max(abs(v) for v in x + y)
+    sx, sy = sum(x, Fraction(0)), sum(y, Fraction(0))
+    xbar, ybar = sx / n, sy / n
+    sxx, syy, sxy = centred(x), centred(y), centred(x, y)
+    rss_lin = syy - sxy * sxy / sxx
+    assert rss_lin / syy > Fraction(1, 10 ** 6)
+    candidates = []  # (improvement, split statistics, c, side)
+    # Exact running sums: in rational arithmetic the raw sums lose nothing.
+    tot = [sum(v, Fraction(0)) for v in (x, y, [a * a for a in x], [a * b for a, b in zip(x, y)])]
+    run = [x[0], y[0], x[0] * x[0], x[0] * y[0]]
+    for i in range(2, n - 1):  # left group: cases 1..i
+        xi, yi = x[i - 1], y[i - 1]
+        run = [run[0] + xi, run[1] + yi, run[2] + xi * xi, run[3] + xi * yi]
+        rest = [t - r for t, r in zip(tot, run)]
+        n1, n2 = Fraction(i), Fraction(n - i)
+        x1, y1, x2, y2 = run[0] / n1, run[1] / n1, rest[0] / n2, rest[1] / n2
+        s1, s2 = run[2] - n1 * x1 * x1, rest[2] - n2 * x2 * x2
+        b1, b2 = (run[3] - n1 * x1 * y1) / s1, (rest[3] - n2 * x2 * y2) / s2
+        w = n1 * n2 / n
+        P = (x1 * x1 * s2 + x2 * x2 * s1) * w + s1 * s2
+        Q = (x1 * s2 + x2 * s1) * w
+        R = (s1 + s2) * w
+        a1, a2 = y1 - b1 * x1, y2 - b2 * x2
+        xs_ = (a1 - a2) / (b2 - b1)
+        split = dict(n1=n1, n2=n2, x1=x1, x2=x2, s1=s1, s2=s2, b1=b1, b2=b2, xstar=xs_)
+
+        def gain(c):
+            D = (c * c * R + P - 2 * c * Q) * sxx
+            E = P - (xs_ + c) * Q + c * xs_ * R
+            return E * E * (b1 - b2) ** 2 / D
+
+        if x[i - 1] <= xs_ <= x[i]:
+            candidates.append((gain(xs_), split, xs_, 0))
+        else:
+            candidates.append((gain(x[i - 1]), split, x[i - 1], 0))
+            candidates.append((gain(x[i]), split, x[i], 1))
+    best = max(c[0] for c in candidates)
+    first = next(c for c in candidates if c[0] == best)
+    others = sorted((c[0] for c in candidates if c is not first), reverse=True)
+    if others and best - others[0] < best * Fraction(1, 10 ** 9):
+        return []
+    best, sp, c, side = first
+    n1, n2 = sp['n1'], sp['n2']
+    d1, d2, u = sp['x1'] - c, sp['x2'] - c, n1 * n2
+    s1, s2, xst = sp['s1'], sp['s2'], sp['xstar']
+    M11, M12, M22 = d1 * d1 * u + n * s1, -d1 * d2 * u, d2 * d2 * u + n * s2
+    M21 = M12
+    det = M11 * M22 - M12 * M21
+    T11 = (sp['x1'] - xst) * d1 * u + n * s1
+    T12 = -(sp['x2'] - xst) * d1 * u
+    T21 = -(sp['x1'] - xst) * d2 * u
+    T22 = (sp['x2'] - xst) * d2 * u + n * s2
+    be1 = ((M22 * T11 - M21 * T21) * sp['b1'] + (M22 * T12 - M21 * T22) * sp['b2']) / det
+    be2 = ((M11 * T21 - M12 * T11) * sp['b1'] + (M11 * T22 - M12 * T12) * sp['b2']) / det
+    alpha = ybar - (n1 * be1 * d1 + n2 * be2 * d2) / n
+    rss = rss_lin - best
+    ms = rss / (n - 4)
+    se_a = dsqrt(ms * ((n1 * be1 ** 2 + n2 * be2 ** 2) / (n1 * n2 * (be1 - be2) ** 2)
+                       + d1 * d1 * be1 * be1 / s1 + d2 * d2 * be2 * be2 / s2))
+    se_c = dsqrt(ms * (d1 * d1 / s1 + d2 * d2 / s2 + 1 / n1 + 1 / n2) / (be1 - be2) ** 2)
+    U = best / ms
+    t0 = dsqrt((n - 4) * be1 * be1 * s1 / rss) * (1 if be1 >= 0 else -1)
+    t1 = dsqrt((n - 4) * be2 * be2 * s2 / rss) * (1 if be2 >= 0 else -1)
+    # The fitted value at c and the join carry the offset: their differences
+    # from the group means round to a unit of the data's last bit.
+    unit = UNIT * dec(scale)
+    alpha_n = Num(dec(alpha) - 8 * unit * (1 + abs(dec(be1)) + abs(dec(be2))),
+                  dec(alpha) + 8 * unit * (1 + abs(dec(be1)) + abs(dec(be2))))
+    c_n = exact(c, rel='1e-12', absolute=8 * unit * (1 + (abs(dec(be1)) + abs(dec(be2))) / abs(dec(be1 - be2))))
+    le, gt = ('),  X <= ', '),  X >  ') if side == 0 else ('),  X <  ', '),  X >= ')
+    g = lambda v: exact(v, rel='1e-10')  # noqa: E731
+    return [
+        line('2PHASE:', "(1X, 'Y = ', A12, ';    X = ', A12)", name12(yname), name12(xname)),
+        line('2PHASE left line:', "(1X, 'Y = ', G12.4, ' + ', G12.4, ' * (X - ', G12.4, '" + le + "', G12.4)",
+             ('change value', alpha_n), ('slope', g(be1)), ('change point', c_n), ('change point', c_n)),
+        line('2PHASE right line:', "(1X, '    ', G12.4, ' + ', G12.4, ' * (X - ', G12.4, '" + gt + "', G12.4)",
+             ('change value', alpha_n), ('slope', g(be2)), ('change point', c_n), ('change point', c_n)),
+        line('2PHASE residual:', "(' Residual SS =', G12.4, ',   df =', I4, ',    Residual MS =', G12.4)",
+             ('SS', g(rss)), ('df', n - 4), ('MS', g(ms))),
+        line('2PHASE change value:', "(' Change value', F15.4, F17.4)", ('estimate', alpha_n), ('SE', g(se_a))),
+        line('2PHASE slope B0:', "(' Slope B0    ', F15.4, F17.4)", ('estimate', g(be1)), ('SE', g(dsqrt(ms / s1)))),
+        line('2PHASE slope B1:', "(' Slope B1    ', F15.4, F17.4)", ('estimate', g(be2)), ('SE', g(dsqrt(ms / s2)))),
+        line('2PHASE change point:', "(' Change point', F15.4, F17.4)", ('estimate', c_n), ('SE', g(se_c))),
+        line('2PHASE equal slopes:', "(' H0: Equal slopes', 5X, 'U =', F9.3, '   (P value =', F6.4, ')')",
+             ('U', g(U)), ('P', p_value(f_upper(U, 3, n - 4)))),
+        line('2PHASE B0 = 0:', "(' H0:    B0 = 0   ', 5X, 't =', F9.3, '   (P value =', F6.4, ')')",
+             ('t', g(t0)), ('P', p_value(t_two_sided(t0, n - 4)))),
+        line('2PHASE B1 = 0:', "(' H0:    B1 = 0   ', 5X, 't =', F9.3, '   (P value =', F6.4, ')')",
+             ('t', g(t1)), ('P', p_value(t_two_sided(t1, n - 4)))),
+    ]
+
+
 # ---------------------------------------------------------------- data sets
 
 def numacc(n):
@@ -894,6 +995,9 @@ def columns(n):
         'XE': [None if i % 5 == 1 else a[i] for i in range(n)],  # extras on both sides
         'YE': [None if i % 5 == 3 else b[i] for i in range(n)],
         'XT': [a[i] if i < half else None for i in range(n)],  # no paired case
+        # 2PHASE: X in steps of 0.1, Y rising then falling, with NumAcc's pattern on top.
+        'X2': list(range(n)),
+        'Y2': [a[i] + (3 * i if i < n // 3 else 3 * (n // 3) - (i - n // 3)) for i in range(n)],
         'YT': [b[i] if i >= half else None for i in range(n)],
     }
 
@@ -922,6 +1026,7 @@ def build_case(cname, constant, n):
         ('PAIRED XE YE', paired_lines(values['XE'], values['YE'], 'XE', 'YE')),
         ('PAIRED XT YT', paired_lines(values['XT'], values['YT'], 'XT', 'YT')),
         ('REGRESS B A', regress_lines(full('B'), full('A'), 'B', 'A')),
+        ('2PHASE Y2 X2', two_phase_lines(full('Y2'), full('X2'), 'Y2', 'X2')),
         ('JN B A G', jn_lines(full('B'), full('A'), [Fraction(g) for g in texts['G']], ('B', 'A', 'G'))),
     ]
     return '%s n=%d' % (cname, n), texts, runs
