@@ -672,6 +672,20 @@ def pearson_lines(cols, names):
     out.append(line('PEARSON r(%s,%s):' % (names[1], names[0]), "(10X, A12, 6X, F7.4)", nm[1], ('', exact(r[1][0]))))
     out.append(line('PEARSON r(%s,*):' % names[2], "(10X, A12, 6X, F7.4, 8X, F7.4)", nm[2],
                     ('1', exact(r[2][0])), ('2', exact(r[2][1]))))
+    if k == 4:
+        out.append(line('PEARSON r(%s,*):' % names[3], "(10X, A12, 6X, F7.4, 8X, F7.4, 8X, F7.4)", nm[3],
+                        ('1', exact(r[3][0])), ('2', exact(r[3][1])), ('3', exact(r[3][2]))))
+
+    def fisher(v):
+        return ((1 + v) / (1 - v)).ln() / 2
+
+    def disjoint(r12, r13, r14, r23, r24, r34):
+        rbar = (r12 + r34) / 2
+        psi = ((r13 - r23 * rbar) * (r24 - r23 * rbar) + (r14 - r13 * rbar) * (r23 - r13 * rbar)
+               + (r13 - r14 * rbar) * (r24 - r14 * rbar) + (r14 - r24 * rbar) * (r23 - r24 * rbar)) / 2
+        c = psi / (1 - rbar ** 2) ** 2
+        z = (fisher(r12) - fisher(r34)) * ((Decimal(n) - 3) / (2 - 2 * c)).sqrt()
+        return 2 * normal_upper_tail(abs(z))
 
     def overlap(ra, rb, rc):
         rbar = (ra + rb) / 2
@@ -680,9 +694,15 @@ def pearson_lines(cols, names):
         z = (((1 + ra) / (1 - ra)).ln() / 2 - ((1 + rb) / (1 - rb)).ln() / 2) * ((Decimal(n) - 3) / (2 - 2 * c)).sqrt()
         return 2 * normal_upper_tail(abs(z))
 
-    tests = [((1, 0, 2, 0), overlap(r[0][1], r[0][2], r[1][2])),
-             ((0, 1, 2, 1), overlap(r[0][1], r[1][2], r[0][2])),
-             ((0, 2, 1, 2), overlap(r[0][2], r[1][2], r[0][1]))]
+    if k == 3:
+        tests = [((1, 0, 2, 0), overlap(r[0][1], r[0][2], r[1][2])),
+                 ((0, 1, 2, 1), overlap(r[0][1], r[1][2], r[0][2])),
+                 ((0, 2, 1, 2), overlap(r[0][2], r[1][2], r[0][1]))]
+    else:
+        r12, r13, r14, r23, r24, r34 = r[0][1], r[0][2], r[0][3], r[1][2], r[1][3], r[2][3]
+        tests = [((0, 1, 2, 3), disjoint(r12, r13, r14, r23, r24, r34)),
+                 ((0, 2, 1, 3), disjoint(r13, r12, r14, r23, r34, r24)),
+                 ((0, 3, 1, 2), disjoint(r14, r12, r13, r24, r34, r23))]
     for (a, b, c, d), p in tests:
         out.append(line('PEARSON r(%s,%s)=r(%s,%s):' % (names[a], names[b], names[c], names[d]),
                         "(4X, 'r(', A12, ',', A12, ') = r(', A12, ',', A12, ')', 5X, F6.4)",
@@ -987,9 +1007,10 @@ def columns(n):
     a = numacc(n)
     b = [a[i] + i % 3 for i in range(n)]  # other spread, correlated with A
     c = [4 - a[i] + i % 4 for i in range(n)]  # negatively correlated with A
+    d = [2 + i * 7 % 5 + (a[i] == 3) for i in range(n)]  # weakly correlated with A
     half = n // 2
     return {
-        'A': a, 'B': b, 'C': c,
+        'A': a, 'B': b, 'C': c, 'D': d,
         'G': ['1' if i < half else '2' for i in range(n)],
         'XM': a, 'YM': [None if i % 4 == 3 else b[i] for i in range(n)],  # extra X cases
         'XE': [None if i % 5 == 1 else a[i] for i in range(n)],  # extras on both sides
@@ -1021,6 +1042,7 @@ def build_case(cname, constant, n):
         ('STRUCTURE B A', structure_lines('STRUCTURE', full('B'), full('A'), 'B', 'A', compare=False)),
         ('COMPARE B A', compare_lines(full('B'), full('A'), 'B', 'A')),
         ('PEARSON A B C', pearson_lines([full('A'), full('B'), full('C')], ['A', 'B', 'C'])),
+        ('PEARSON A B C D', pearson_lines([full('A'), full('B'), full('C'), full('D')], ['A', 'B', 'C', 'D'])),
         ('PAIRED A B', paired_lines(full('A'), full('B'), 'A', 'B')),
         ('PAIRED YM XM', paired_lines(values['YM'], values['XM'], 'YM', 'XM')),
         ('PAIRED XE YE', paired_lines(values['XE'], values['YE'], 'XE', 'YE')),
