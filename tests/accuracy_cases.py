@@ -23,12 +23,21 @@ a few units of the last bit of the value for means (which carry the data's
 offset), 1E-12 relative for the other statistics, 1E-6 relative for what
 hangs on a critical value of t (the inverse incomplete beta of the program
 iterates on an incomplete beta accurate to about 1E-8), and 5E-7 absolute for
-P values (the same accuracy, and AS 66's for the normal tail). Away from a
-rounding boundary the interval prints one text only, so every digit is
-checked; a field whose exact value lies within the interval of a boundary
-accepts either neighbour.
+P values (the same accuracy, and AS 66's for the normal tail). Where a
+statistic hangs on a difference of two means (a t of means, an intercept
+ybar - b xbar, a change point), the interval also allows each mean its own
+rounding, a unit of the last bit of the data's magnitude, carried through.
+Away from a rounding boundary the interval prints one text only, so every
+digit is checked; a field whose exact value lies within the interval of a
+boundary accepts either neighbour.
 
-usage: accuracy_cases.py TAVRIN TAVRIN_DATA [--keep DIR] [--only NAME]
+The 1E-12 allows for what a sound computation loses: sums centred on a
+rounded mean are off by the square of the mean's error over the variance,
+(1.2E-7 / 0.1)^2 = 1.4E-12 relative at 1E9 for these data. --offsets runs
+other constants; beyond 1E9 that term outgrows the allowance (at 1E12 it is
+about 1E-6, still far below the printed places of r, SD and t).
+
+usage: accuracy_cases.py TAVRIN TAVRIN_DATA [--keep DIR] [--only NAME] [--offsets LIST]
 Exit status 0 when every field is right, 1 otherwise; a failure prints one
 line per wrong field: case, field, expected text, printed text.
 """
@@ -1100,9 +1109,13 @@ def main():
     ap.add_argument('data_tool')
     ap.add_argument('--keep', help='keep the data and reports in this folder')
     ap.add_argument('--only', help='run only the cases whose name contains this text')
+    ap.add_argument('--offsets', help='other constants, such as 1E12,1E13 (integers)')
     args = ap.parse_args()
+    constants = CONSTANTS
+    if args.offsets:
+        constants = [(c, int(Decimal(c))) for c in args.offsets.split(',')]
     cases = []
-    for cname, constant in CONSTANTS:
+    for cname, constant in constants:
         cases.append(build_numacc1(cname, constant))
         for n in (11, 1001):
             cases.append(build_case(cname, constant, n))
