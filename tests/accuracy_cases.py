@@ -32,10 +32,10 @@ digit is checked; a field whose exact value lies within the interval of a
 boundary accepts either neighbour.
 
 The 1E-12 allows for what a sound computation loses: sums centred on a
-rounded mean are off by the square of the mean's error over the variance,
-(1.2E-7 / 0.1)^2 = 1.4E-12 relative at 1E9 for these data. --offsets runs
-other constants; beyond 1E9 that term outgrows the allowance (at 1E12 it is
-about 1E-6, still far below the printed places of r, SD and t).
+mean rounded to nearest are off by the square of the mean's error over the
+variance, (6E-8 / 0.1)^2 = 3.6E-13 relative at 1E9 for these data.
+--offsets runs other constants; beyond 1E9 that term outgrows the allowance
+(at 1E12 it is about 4E-7, still far below the printed places of r, SD, t).
 
 usage: accuracy_cases.py TAVRIN TAVRIN_DATA [--keep DIR] [--only NAME] [--offsets LIST]
 Exit status 0 when every field is right, 1 otherwise; a failure prints one
