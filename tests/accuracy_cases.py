@@ -906,7 +906,7 @@ def jn_lines(ys, xs, gs, names):
 def two_phase_lines(ys, xs, yname, xname):
     """2PHASE: every admissible split and join in exact arithmetic, the best
     one (the first of equal improvements), its continuous fit and tests.
-    Returns no lines when two candidates come within 1E-9 of each other, as
+    Returns no lines when the runner-up comes within 1E-9 of the best, as
     the program may then rightly keep either."""
     pts = sorted(zip(xs, ys))
     x = [p[0] for p in pts]
@@ -950,8 +950,10 @@ def two_phase_lines(ys, xs, yname, xname):
             candidates.append((gain(x[i]), split, x[i], 1))
     best = max(c[0] for c in candidates)
     first = next(c for c in candidates if c[0] == best)
-    others = sorted((c[0] for c in candidates if c is not first), reverse=True)
-    if others and best - others[0] < best * Fraction(1, 10 ** 9):
+    # Equal improvements are exact ties, which the first examined wins; an
+    # improvement short of the best by less than its rounding is not.
+    others = [c[0] for c in candidates if c[0] != best]
+    if others and best - max(others) < best * Fraction(1, 10 ** 9):
         return []
     best, sp, c, side = first
     n1, n2 = sp['n1'], sp['n2']
@@ -983,6 +985,11 @@ def two_phase_lines(ys, xs, yname, xname):
     c_n = exact(c, rel='1e-12', absolute=8 * unit * (1 + (abs(dec(be1)) + abs(dec(be2))) / abs(dec(be1 - be2))))
     le, gt = ('),  X <= ', '),  X >  ') if side == 0 else ('),  X <  ', '),  X >= ')
     g = lambda v: exact(v, rel='1e-10')  # noqa: E731
+    # RSS = RSSlin - best cancels: the rounding of the two sums of n terms,
+    # relative to RSS, is magnified by RSSlin / RSS, and so is whatever hangs
+    # on RSS (half of it under a square root).
+    amp = n * UNIT * dec(rss_lin / rss)
+    h = lambda v: exact(v, rel=Decimal('1e-10') + amp)  # noqa: E731
     return [
         line('2PHASE:', "(1X, 'Y = ', A12, ';    X = ', A12)", name12(yname), name12(xname)),
         line('2PHASE left line:', "(1X, 'Y = ', G12.4, ' + ', G12.4, ' * (X - ', G12.4, '" + le + "', G12.4)",
@@ -990,17 +997,110 @@ def two_phase_lines(ys, xs, yname, xname):
         line('2PHASE right line:', "(1X, '    ', G12.4, ' + ', G12.4, ' * (X - ', G12.4, '" + gt + "', G12.4)",
              ('change value', alpha_n), ('slope', g(be2)), ('change point', c_n), ('change point', c_n)),
         line('2PHASE residual:', "(' Residual SS =', G12.4, ',   df =', I4, ',    Residual MS =', G12.4)",
-             ('SS', g(rss)), ('df', n - 4), ('MS', g(ms))),
-        line('2PHASE change value:', "(' Change value', F15.4, F17.4)", ('estimate', alpha_n), ('SE', g(se_a))),
-        line('2PHASE slope B0:', "(' Slope B0    ', F15.4, F17.4)", ('estimate', g(be1)), ('SE', g(dsqrt(ms / s1)))),
-        line('2PHASE slope B1:', "(' Slope B1    ', F15.4, F17.4)", ('estimate', g(be2)), ('SE', g(dsqrt(ms / s2)))),
-        line('2PHASE change point:', "(' Change point', F15.4, F17.4)", ('estimate', c_n), ('SE', g(se_c))),
+             ('SS', h(rss)), ('df', n - 4), ('MS', h(ms))),
+        line('2PHASE change value:', "(' Change value', F15.4, F17.4)", ('estimate', alpha_n), ('SE', h(se_a))),
+        line('2PHASE slope B0:', "(' Slope B0    ', F15.4, F17.4)", ('estimate', g(be1)), ('SE', h(dsqrt(ms / s1)))),
+        line('2PHASE slope B1:', "(' Slope B1    ', F15.4, F17.4)", ('estimate', g(be2)), ('SE', h(dsqrt(ms / s2)))),
+        line('2PHASE change point:', "(' Change point', F15.4, F17.4)", ('estimate', c_n), ('SE', h(se_c))),
         line('2PHASE equal slopes:', "(' H0: Equal slopes', 5X, 'U =', F9.3, '   (P value =', F6.4, ')')",
-             ('U', g(U)), ('P', p_value(f_upper(U, 3, n - 4)))),
+             ('U', h(U)), ('P', p_value(f_upper(U, 3, n - 4)))),
         line('2PHASE B0 = 0:', "(' H0:    B0 = 0   ', 5X, 't =', F9.3, '   (P value =', F6.4, ')')",
-             ('t', g(t0)), ('P', p_value(t_two_sided(t0, n - 4)))),
+             ('t', h(t0)), ('P', p_value(t_two_sided(t0, n - 4)))),
         line('2PHASE B1 = 0:', "(' H0:    B1 = 0   ', 5X, 't =', F9.3, '   (P value =', F6.4, ')')",
-             ('t', g(t1)), ('P', p_value(t_two_sided(t1, n - 4)))),
+             ('t', h(t1)), ('P', p_value(t_two_sided(t1, n - 4)))),
+    ]
+
+
+def zero_lines(ys, xs, which):
+    """ZERO R (flat right segment) or ZERO L (flat left segment) on the data
+    of the last 2PHASE, in exact arithmetic as two_phase_lines."""
+    pts = sorted(zip(xs, ys))
+    x = [p[0] for p in pts]
+    y = [p[1] for p in pts]
+    n = len(x)
+    scale = max(abs(v) for v in x + y)
+    ybar = mean(y)
+    syy = centred(y)
+    tot = [sum(v, Fraction(0)) for v in (x, y, [a * a for a in x], [a * b for a, b in zip(x, y)])]
+    run = [x[0], y[0], x[0] * x[0], x[0] * y[0]]
+    candidates = []
+    for i in range(2, n - 1):
+        xi, yi = x[i - 1], y[i - 1]
+        run = [run[0] + xi, run[1] + yi, run[2] + xi * xi, run[3] + xi * yi]
+        rest = [t - r for t, r in zip(tot, run)]
+        n1, n2 = Fraction(i), Fraction(n - i)
+        x1, y1, x2, y2 = run[0] / n1, run[1] / n1, rest[0] / n2, rest[1] / n2
+        s1, s2 = run[2] - n1 * x1 * x1, rest[2] - n2 * x2 * x2
+        # The sloped segment's group: the left one for ZERO R, the right for ZERO L.
+        if which == 'R':
+            sn, sm, ss, ssp, flat = n1, x1, s1, run[3] - n1 * x1 * y1, y2
+            ym = y1
+        else:
+            sn, sm, ss, ssp, flat = n2, x2, s2, rest[3] - n2 * x2 * y2, y1
+            ym = y2
+        if ss == 0:
+            continue
+        w = n1 * n2 / n
+        P, Q, R = sm * sm * w + ss, sm * w, w
+        b = ssp / ss
+        a = ym - b * sm
+        if b == 0:
+            continue
+        xs_ = (flat - a) / b
+        split = dict(n1=n1, n2=n2, sn=sn, sm=sm, ss=ss, b=b, P=P, Q=Q, R=R, xstar=xs_)
+
+        def fit(c):
+            D = c * c * R + P - 2 * c * Q
+            E = P - (xs_ + c) * Q + c * xs_ * R
+            return E * E * b * b / D
+
+        if x[i - 1] <= xs_ <= x[i]:
+            candidates.append((fit(xs_), split, xs_, 0))
+        else:
+            candidates.append((fit(x[i - 1]), split, x[i - 1], 0))
+            candidates.append((fit(x[i]), split, x[i], 1))
+    best = max(c[0] for c in candidates)
+    first = next(c for c in candidates if c[0] == best)
+    others = [c[0] for c in candidates if c[0] != best]
+    if best <= 0 or (others and best - max(others) < best * Fraction(1, 10 ** 9)):
+        return []
+    best, sp, c, side = first
+    D = sp['P'] - 2 * c * sp['Q'] + sp['R'] * c * c
+    E = sp['P'] - (sp['xstar'] + c) * sp['Q'] + sp['R'] * sp['xstar'] * c
+    beta = sp['b'] * E / D
+    alpha = ybar - (sp['sm'] - c) * beta * sp['sn'] / n
+    rss = syy - best
+    ms = rss / (n - 3)
+    other_n = sp['n2'] if which == 'R' else sp['n1']
+    se_c = dsqrt(ms * ((sp['sm'] - c) ** 2 / sp['ss'] + 1 / sp['n1'] + 1 / sp['n2']) / (beta * beta))
+    unit = UNIT * dec(scale)
+    alpha_n = Num(dec(alpha) - 8 * unit * (1 + abs(dec(beta))), dec(alpha) + 8 * unit * (1 + abs(dec(beta))))
+    c_n = exact(c, rel='1e-12', absolute=8 * unit * (1 + 1 / abs(dec(beta))))
+    g = lambda v: exact(v, rel='1e-10')  # noqa: E731
+    amp = n * UNIT * dec(syy / rss)  # RSS = Syy - best cancels, as in 2PHASE
+    h = lambda v: exact(v, rel=Decimal('1e-10') + amp)  # noqa: E731
+    label = 'ZERO ' + which
+    if which == 'R':
+        le, gt = ('),  X <= ', ',  X >  ') if side == 0 else ('),  X <  ', ',  X >= ')
+        model = [
+            line(label + ' left line:', "(1X, 'Y = ', G12.4, ' + ', G12.4, ' * (X - ', G12.4, '" + le + "', G12.4)",
+                 ('change value', alpha_n), ('slope', g(beta)), ('change point', c_n), ('change point', c_n)),
+            line(label + ' right line:', "(1X, '    ', G12.4, 36X, '" + gt + "', G12.4)",
+                 ('change value', alpha_n), ('change point', c_n))]
+    else:
+        le, gt = (',  X <  ', '),  X >= ') if side == 0 else (',  X <= ', '),  X >  ')
+        model = [
+            line(label + ' left line:', "(1X, 'Y = ', G12.4, 36X, '" + le + "', G12.4)",
+                 ('change value', alpha_n), ('change point', c_n)),
+            line(label + ' right line:', "(1X, '    ', G12.4, ' + ', G12.4, ' * (X - ', G12.4, '" + gt + "', G12.4)",
+                 ('change value', alpha_n), ('slope', g(beta)), ('change point', c_n), ('change point', c_n))]
+    return model + [
+        line(label + ' residual:', "(' Residual SS =', G12.4, ',   df =', I4, ',    Residual MS =', G12.4)",
+             ('SS', h(rss)), ('df', n - 3), ('MS', h(ms))),
+        line(label + ' change value:', "(' Change value', F15.4, F17.4)", ('estimate', alpha_n), ('SE', h(dsqrt(ms / other_n)))),
+        line(label + ' slope:', "(' Slope  B%d   ', F15.4, F17.4)" % (0 if which == 'R' else 1),
+             ('estimate', g(beta)), ('SE', h(dsqrt(ms / sp['ss'])))),
+        line(label + ' change point:', "(' Change point', F15.4, F17.4)", ('estimate', c_n), ('SE', h(se_c))),
     ]
 
 
@@ -1025,9 +1125,10 @@ def columns(n):
         'XE': [None if i % 5 == 1 else a[i] for i in range(n)],  # extras on both sides
         'YE': [None if i % 5 == 3 else b[i] for i in range(n)],
         'XT': [a[i] if i < half else None for i in range(n)],  # no paired case
-        # 2PHASE: X in steps of 0.1, Y rising then falling, with NumAcc's pattern on top.
+        # 2PHASE: X in steps of 0.1; Y rises to a peak midway between two
+        # cases and falls, with NumAcc's pattern on top.
         'X2': list(range(n)),
-        'Y2': [a[i] + (3 * i if i < n // 3 else 3 * (n // 3) - (i - n // 3)) for i in range(n)],
+        'Y2': [a[i] + (6 * i if i < n // 3 else 8 * (n // 3) - 4 - 2 * i) for i in range(n)],
         'YT': [b[i] if i >= half else None for i in range(n)],
     }
 
@@ -1058,6 +1159,8 @@ def build_case(cname, constant, n):
         ('PAIRED XT YT', paired_lines(values['XT'], values['YT'], 'XT', 'YT')),
         ('REGRESS B A', regress_lines(full('B'), full('A'), 'B', 'A')),
         ('2PHASE Y2 X2', two_phase_lines(full('Y2'), full('X2'), 'Y2', 'X2')),
+        ('ZERO R', zero_lines(full('Y2'), full('X2'), 'R')),
+        ('ZERO L', zero_lines(full('Y2'), full('X2'), 'L')),
         ('JN B A G', jn_lines(full('B'), full('A'), [Fraction(g) for g in texts['G']], ('B', 'A', 'G'))),
     ]
     return '%s n=%d' % (cname, n), texts, runs
