@@ -597,8 +597,7 @@ def structure_lines(label, ys, xs, yname, xname, compare):
     out = []
     if not compare:
         out.append(line(label + ' r:', "(14X, 'Correlation coefficient =', F7.4)", ('r', exact(r))))
-    for (dep, ind, sdd, sii, mdep, mind, dname, iname) in (
-            (xs, ys, sxx, syy, mx, my, n2, n1), (ys, xs, syy, sxx, my, mx, n1, n2)):
+    for sdd, sii, mdep, mind, dname, iname in ((sxx, syy, mx, my, n2, n1), (syy, sxx, my, mx, n1, n2)):
         b = sxy / sii
         a = mdep - b * mind
         reg = label + ' ' + dname.strip() + ' on ' + iname.strip()
@@ -652,11 +651,9 @@ def structure_lines(label, ys, xs, yname, xname, compare):
 
 
 def compare_lines(v1, v2, name1, name2):
-    mx, my = mean(v2), mean(v1)
     r = dec(centred(v1, v2)) / dsqrt(centred(v1) * centred(v2))
     out = [line('COMPARE plot:', "(17X, ' Y: ', A12, ' vs. X: ', A12, '    (r =', F6.4, ')')",
                 name12(name1), name12(name2), ('r', exact(r)))]
-    del mx, my
     out += structure_lines('COMPARE', v1, v2, name1, name2, compare=True)
     m, s, sem, t, df, p = paired_t_lines(v1, v2)
     out.append(line('COMPARE differences:', "(6X, 'mean', F16.4, '   |    t', F13.2)",
@@ -719,7 +716,7 @@ def pearson_lines(cols, names):
     return out
 
 
-def regress_lines(post, pre, npost, npre):
+def regress_lines(post, pre):
     n = len(post)
     mpo, mpr = mean(post), mean(pre)
     vpo, vpr = centred(post) / (n - 1), centred(pre) / (n - 1)
@@ -849,8 +846,7 @@ def paired_lines(xcol, ycol, xname, yname):
     ]
 
 
-def jn_lines(ys, xs, gs, names):
-    yname, xname, gname = names
+def jn_lines(ys, xs, gs):
     n = len(ys)
     scale = max(abs(v) for v in xs + ys)
     groups = sorted(set(gs))
@@ -913,8 +909,7 @@ def two_phase_lines(ys, xs, yname, xname):
     y = [p[1] for p in pts]
     n = len(x)
     scale = max(abs(v) for v in x + y)
-    sx, sy = sum(x, Fraction(0)), sum(y, Fraction(0))
-    xbar, ybar = sx / n, sy / n
+    ybar = mean(y)
     sxx, syy, sxy = centred(x), centred(y), centred(x, y)
     rss_lin = syy - sxy * sxy / sxx
     assert rss_lin / syy > Fraction(1, 10 ** 6)
@@ -1157,11 +1152,11 @@ def build_case(cname, constant, n):
         ('PAIRED YM XM', paired_lines(values['YM'], values['XM'], 'YM', 'XM')),
         ('PAIRED XE YE', paired_lines(values['XE'], values['YE'], 'XE', 'YE')),
         ('PAIRED XT YT', paired_lines(values['XT'], values['YT'], 'XT', 'YT')),
-        ('REGRESS B A', regress_lines(full('B'), full('A'), 'B', 'A')),
+        ('REGRESS B A', regress_lines(full('B'), full('A'))),
         ('2PHASE Y2 X2', two_phase_lines(full('Y2'), full('X2'), 'Y2', 'X2')),
         ('ZERO R', zero_lines(full('Y2'), full('X2'), 'R')),
         ('ZERO L', zero_lines(full('Y2'), full('X2'), 'L')),
-        ('JN B A G', jn_lines(full('B'), full('A'), [Fraction(g) for g in texts['G']], ('B', 'A', 'G'))),
+        ('JN B A G', jn_lines(full('B'), full('A'), [Fraction(g) for g in texts['G']])),
     ]
     return '%s n=%d' % (cname, n), texts, runs
 
