@@ -398,6 +398,17 @@ class Line:
             field_cols.update(range(start, end))
         return all(actual[i] == self.template[i] for i in range(80) if i not in field_cols)
 
+    @staticmethod
+    def wanted(kind, w, d, item):
+        """The texts a field may print, the exact value's first."""
+        if kind == 'I':
+            return [edit_i(item, w)]
+        edit = (lambda v: edit_f(v, w, d)) if kind == 'F' else (lambda v: edit_g(v, w, d))
+        want = []
+        for alt in (item if isinstance(item, (list, tuple)) else [item]):  # alternatives
+            want += [alt] if isinstance(alt, str) else alt.texts(edit)
+        return want
+
     def check(self, actual):
         """(field label, expected, printed) for every wrong field."""
         actual = actual.ljust(80)[:80]
@@ -405,20 +416,17 @@ class Line:
         for (start, end, kind, d, item), name in zip(self.fields, self.names):
             if item is None or name is None:
                 continue
-            w = end - start
-            got = actual[start:end]
-            if kind == 'I':
-                want = [edit_i(item, w)]
-            elif isinstance(item, (list, tuple)):  # alternatives, texts or numbers
-                want = []
-                for alt in item:
-                    want += [alt] if isinstance(alt, str) else alt.texts(
-                        (lambda v: edit_f(v, w, d)) if kind == 'F' else (lambda v: edit_g(v, w, d)))
-            else:
-                want = item.texts((lambda v: edit_f(v, w, d)) if kind == 'F' else (lambda v: edit_g(v, w, d)))
-            if got not in want:
-                wrong.append((self.label + ' ' + name, want[0].strip(), got.strip()))
+            want = self.wanted(kind, end - start, d, item)
+            if actual[start:end] not in want:
+                wrong.append((self.label + ' ' + name, want[0].strip(), actual[start:end].strip()))
         return wrong
+
+    def expected_text(self):
+        """The whole line as expected, unchecked fields as dots."""
+        text = list(self.template)
+        for start, end, kind, d, item in self.fields:
+            text[start:end] = '.' * (end - start) if item is None else self.wanted(kind, end - start, d, item)[0]
+        return ''.join(text).rstrip()
 
 
 def line(label, layout, *pairs):
@@ -444,7 +452,7 @@ def check_report(case, lines, report_lines, failures):
                 cursor = k + 1
                 break
         else:
-            failures.append((case, ln.label, 'the line', 'not in the report'))
+            failures.append((case, ln.label, '"%s"' % ln.expected_text().strip(), 'no such line'))
 
 
 # ---------------------------------------------------------------- statistics
@@ -1167,6 +1175,16 @@ def build_numacc1(cname, constant):
     return '%s n=3' % cname, texts, [('NORMAL A', normal_report([('A', [fr(t) for t in texts['A']])]))]
 
 
+def build_tie(cname, constant):
+    """2PHASE where the best join falls on a case's x: the split before that
+    case, joined at its right edge, and the split after it, joined at its
+    left edge, give the same fit, an exact tie that the earlier split wins."""
+    texts = {'X3': [text_of(constant, i) for i in range(10)],
+             'Y3': [text_of(constant, v) for v in (10, 15, 18, 23, 28, 24, 20, 18, 14, 13)]}
+    values = {k: [fr(t) for t in v] for k, v in texts.items()}
+    return '%s n=10' % cname, texts, [('2PHASE Y3 X3', two_phase_lines(values['Y3'], values['X3'], 'Y3', 'X3'))]
+
+
 def write_csv(path, texts):
     names = list(texts)
     n = len(texts[names[0]])
@@ -1206,7 +1224,8 @@ def main():
     ap.add_argument('tavrin')
     ap.add_argument('data_tool')
     ap.add_argument('--keep', help='keep the data and reports in this folder')
-    ap.add_argument('--only', help='run only the cases whose name contains this text')
+    ap.add_argument('--only', help='run only the cases whose name this regular expression finds, '
+                    'such as "1E9" or "n=10$"')
     ap.add_argument('--offsets', help='other constants, such as 1E12,1E13 (integers)')
     args = ap.parse_args()
     constants = CONSTANTS
@@ -1215,13 +1234,14 @@ def main():
     cases = []
     for cname, constant in constants:
         cases.append(build_numacc1(cname, constant))
+        cases.append(build_tie(cname, constant))
         for n in (11, 1001):
             cases.append(build_case(cname, constant, n))
     failures, fields = [], 0
     with tempfile.TemporaryDirectory() as tmp:
         base = args.keep or tmp
         for case, texts, runs in cases:
-            if args.only and args.only not in case:
+            if args.only and not re.search(args.only, case):
                 continue
             fields += sum(sum(1 for (_, _, _, _, it), nm in zip(ln.fields, ln.names) if it is not None and nm)
                           for _, lines in runs for ln in lines)
