@@ -235,7 +235,7 @@ def edit_g(v, w, d):
             ctx.rounding = ROUND_HALF_UP
             m = +abs(v)
         e = m.adjusted() + 1
-        mant = str(m.scaleb(d - e).to_integral_value())
+        mant = str(int(m.scaleb(d - e)))
         sign = '+' if e >= 0 else '-'
         exp = sign + '%03d' % abs(e) if abs(e) > 99 else 'E' + sign + '%02d' % abs(e)
         text = ('-' if v < 0 else '') + '.' + mant + exp
@@ -258,8 +258,25 @@ class Num:
             self.lo, self.hi = self.hi, self.lo
 
     def texts(self, edit):
-        mid = (self.lo + self.hi) / 2
-        return [edit(mid)] + [t for t in (edit(self.lo), edit(self.hi)) if t != edit(mid)]
+        """Every text that a value in the interval edits to, the middle's
+        first. Editing is monotonic, so halving the interval until the ends
+        agree finds them all."""
+        found = [edit((self.lo + self.hi) / 2)]
+
+        def walk(lo, hi, tlo, thi, depth):
+            if tlo == thi or depth > 200 or len(found) > 100:
+                return
+            mid = (lo + hi) / 2
+            tmid = edit(mid)
+            if tmid not in found:
+                found.append(tmid)
+            walk(lo, mid, tlo, tmid, depth + 1)
+            walk(mid, hi, tmid, thi, depth + 1)
+
+        tlo, thi = edit(self.lo), edit(self.hi)
+        found += [t for t in (tlo, thi) if t not in found]
+        walk(self.lo, self.hi, tlo, thi, 0)
+        return found
 
 
 def exact(v, rel='1e-12', absolute=0):
