@@ -5,12 +5,15 @@ The data follow the pattern of NIST's StRD NumAcc sets: a constant plus
 0.1 times small integers (NumAcc2-4 are 1.2, 1.1, 1.3, 1.1, 1.3, ... with
 the constants 1, 1E6 and 1E7; NumAcc1 is 1E7 + 1, 3, 2). The constants here
 are 1, 1E6, 1E7 and 1E9, at n = 3, 11 and 1001, and further columns of the
-same kind (other patterns, missing values, a grouping) give the two- and
-three-variable procedures data that are not degenerate.
+same kind (other patterns, missing values, a grouping, a kinked response)
+give the procedures of two, three and four variables data that are not
+degenerate. A set of n = 10 makes 2PHASE meet an exact tie: its best join
+falls on a case's x, where two splits give the same fit.
 
 Each data set goes through tavrin-data import and then through every
 procedure whose report shows a mean, an SD, a t or an r: NORMAL, STRUCTURE,
-COMPARE, PEARSON, PAIRED (all four branches), REGRESS and JN. The expected
+COMPARE, PEARSON (three and four variables), PAIRED (all four branches),
+REGRESS, 2PHASE, ZERO R, ZERO L and JN. The expected
 fields are worked out here, independently of the program: the statistics in
 exact rational arithmetic on the values the data file stores (each value is
 the double nearest its decimal text, Fraction(float(text))), square roots,
@@ -548,8 +551,8 @@ def normal_lines(name, xs):
     if isinstance(p_item, list) and len(p_item) == 1:
         w_fields = []
         if n == 3:
-            # Royston's n = 3 case: W = a(1)^2 (x3 - x1)^2 / SS with the
-            # stored a(1), and the exact P of the layout's constants.
+            # Royston's n = 3 case: W = a(1)^2 (x3 - x1)^2 / SS with a(1)
+            # as the program holds it, and P with its 8-digit 6/pi and pi/3.
             a1 = fr('0.70710678')
             W = a1 * a1 * (srt[2] - srt[0]) ** 2 / ss
             pw = dec(fr('1.90985932')) * (datan(dsqrt(W / (1 - W))) - dec(fr('1.04719755')))
