@@ -40,7 +40,7 @@ variance, (6E-8 / 0.1)^2 = 3.6E-13 relative at 1E9 for these data.
 --offsets runs other constants; beyond 1E9 that term outgrows the allowance
 (at 1E12 it is about 4E-7, still far below the printed places of r, SD, t).
 
-usage: accuracy_cases.py TAVRIN TAVRIN_DATA [--keep DIR] [--only NAME] [--offsets LIST]
+usage: accuracy_cases.py TAVRIN TAVRIN_DATA [--keep DIR] [--only REGEX] [--offsets LIST]
 Exit status 0 when every field is right, 1 otherwise; a failure prints one
 line per wrong field: case, field, expected text, printed text.
 """
