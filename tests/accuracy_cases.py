@@ -441,6 +441,9 @@ class Line:
                 wrong.append((self.label + ' ' + name, want[0].strip(), actual[start:end].strip()))
         return wrong
 
+    def checked(self):
+        return sum(1 for (_, _, _, _, it), nm in zip(self.fields, self.names) if it is not None and nm)
+
     def expected_text(self):
         """The whole line as expected, unchecked fields as dots."""
         text = list(self.template)
@@ -462,9 +465,65 @@ def line(label, layout, *pairs):
     return Line(label, layout, items, names)
 
 
+class FramedPlot:
+    """The 19 rows of 50 cells of a framed character plot (STRUCTURE): a
+    cell shows "+" for one point and "*" for more. The cells come from the
+    exact positions; a plot with a point within tol of a cell's edge (in
+    cells) is not checked, as rounding may rightly move that point."""
+
+    BORDER = '     ' + '-' * 50
+
+    def __init__(self, label, h, v, tol):
+        self.label = label
+        self.grid = self.cells([dec(x) for x in h], [dec(x) for x in v], Decimal(tol))
+
+    @staticmethod
+    def cells(h, v, tol):
+        vmax, vmin, hmin, hmax = max(v), min(v), min(h), max(h)
+        counts = {}
+        for x, y in zip(h, v):
+            place = []
+            for val, top, bottom, size, first in ((y, vmax, vmin, 19, True), (x, hmin, hmax, 50, False)):
+                if val == top:
+                    place.append(1)
+                    continue
+                if val == bottom:
+                    place.append(size)
+                    continue
+                pos = (top - val) / (top - bottom) if first else (val - top) / (bottom - top)
+                pos = pos * (size - Decimal('0.00001')) + 1
+                if pos - int(pos) < tol or int(pos) + 1 - pos < tol:
+                    return None
+                place.append(int(pos))
+            counts[tuple(place)] = counts.get(tuple(place), 0) + 1
+        return [''.join(' +*'[min(counts.get((r, c), 0), 2)] for c in range(1, 51)) for r in range(1, 20)]
+
+    def checked(self):
+        return 0 if self.grid is None else 19
+
+    def find(self, report_lines, cursor):
+        """(cursor after the plot, failures) for the next plot from cursor."""
+        for k in range(cursor, len(report_lines) - 20):
+            if report_lines[k] == self.BORDER:
+                rows = [ln.ljust(56)[5:55] for ln in report_lines[k + 1:k + 20]]
+                if self.grid is None:
+                    return k + 21, []
+                wrong = [r for r in range(19) if rows[r] != self.grid[r]]
+                if not wrong:
+                    return k + 21, []
+                first = wrong[0]
+                return k + 21, [('%s row %d of 19 (%d rows wrong)' % (self.label, first + 1, len(wrong)),
+                                 '"%s"' % self.grid[first].rstrip(), '"%s"' % rows[first].rstrip())]
+        return cursor, [(self.label, 'the plot', 'no plot')]
+
+
 def check_report(case, lines, report_lines, failures):
     cursor = 0
     for ln in lines:
+        if isinstance(ln, FramedPlot):
+            cursor, wrong = ln.find(report_lines, cursor)
+            failures += [(case, field, want, got) for field, want, got in wrong]
+            continue
         for k in range(cursor, len(report_lines)):
             if ln.match(report_lines[k]):
                 for field, want, got in ln.check(report_lines[k]):
@@ -624,6 +683,7 @@ def structure_lines(label, ys, xs, yname, xname, compare):
     n1, n2 = name12(yname), name12(xname)
     out = []
     if not compare:
+        out.append(FramedPlot(label + ' scatter plot', xs, ys, '1e-9'))
         out.append(line(label + ' r:', "(14X, 'Correlation coefficient =', F7.4)", ('r', exact(r))))
     for sdd, sii, mdep, mind, dname, iname in ((sxx, syy, mx, my, n2, n1), (syy, sxx, my, mx, n1, n2)):
         b = sxy / sii
@@ -674,6 +734,19 @@ def structure_lines(label, ys, xs, yname, xname, compare):
                             ('lower', over_t(lambda tt: (1 - beta * tanphi(tt)) / (beta + tanphi(tt)), t)),
                             ('upper', over_t(lambda tt: (1 + beta * tanphi(tt)) / (beta - tanphi(tt)), t))))
     if not compare:
+        # Residuals from the structural line (perpendicular distance, signed
+        # by the side of the line) against the position along it.
+        c = beta / (beta * beta + 1)
+        res, pos = [], []
+        for xv, yv in zip(xs, ys):
+            xd, yd = dec(xv), dec(yv)
+            u = c * (xd / beta + yd - alpha)
+            v = beta * u + alpha
+            e = ((xd - u) ** 2 + (yd - v) ** 2).sqrt()
+            res.append(-e if beta * xd + alpha > yd else e)
+            f = (xd * xd + (yd - alpha) ** 2).sqrt()
+            pos.append(-f if xd < 0 else f)
+        out.append(FramedPlot(label + ' residual plot', pos, res, '1e-3'))
         out.append(line(label + ' residual plot:', "(8X, 'Residuals (vertical) vs. Fitted (horizontal)')"))
     return out
 
@@ -1263,13 +1336,12 @@ def main():
         for case, texts, runs in cases:
             if args.only and not re.search(args.only, case):
                 continue
-            fields += sum(sum(1 for (_, _, _, _, it), nm in zip(ln.fields, ln.names) if it is not None and nm)
-                          for _, lines in runs for ln in lines)
+            fields += sum(ln.checked() for _, lines in runs for ln in lines)
             work = os.path.join(base, re.sub(r'[^A-Za-z0-9]+', '_', case))
             failures += run_case(os.path.abspath(args.tavrin), os.path.abspath(args.data_tool), work, case, texts, runs)
     for case, field, want, got in failures:
         print('%s | %s | expected %s | printed %s' % (case, field, want, got))
-    print('%d of %d checked fields wrong' % (len(failures), fields))
+    print('%d of %d checked fields (plot rows included) wrong' % (len(failures), fields))
     return 1 if failures else 0
 
 
