@@ -19,6 +19,8 @@ exact rational arithmetic on the values the data file stores (each value is
 the double nearest its decimal text, Fraction(float(text))), square roots,
 logarithms and the probability integrals in 40-digit decimal arithmetic, and
 every field edited by the F, G and I rules of the report layouts.
+STRUCTURE's two character plots (the data, and the residuals from the
+structural line) are checked cell by cell from the exact positions.
 
 A computed double differs from the exact value by its rounding, so a field
 accepts the editings of the ends of a small interval around the exact value:
