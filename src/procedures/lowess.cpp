@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "output/layout.h"
 
@@ -28,8 +30,15 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     const double h9 = 0.999 * h;
     const double h1 = 0.001 * h;
 
+    // Cases tied with the window's left end belong to the neighbourhood as a
+    // group, as those tied with its right end do: which of them the window's
+    // positions take in would otherwise depend on the order the sort left
+    // them in. (At the left end they count only when the right end sets h.)
+    int first = nleft;
+    while (first > 1 && x(first - 1) == x(nleft)) --first;
+
     double a = 0.0;
-    int j = nleft;
+    int j = first;
     // Points beyond h9 on the left keep weight 0; the scan ends at the first
     // such point on the right, so it takes in every point tied with x(nright).
     for (; j <= n; ++j) {
@@ -54,31 +63,39 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
 
     // The passes over the window are joined where one's result is not needed
     // before the next begins; every sum still adds its terms in case order.
+    // The line is fitted in x measured from xs: the weighted mean of x is
+    // xs + a and x(j) - (xs + a) is (x(j) - xs) - a, so a large common part
+    // of the x values (an offset of the data) costs none of their digits.
     const double total = a;
     double fit = 0.0;
     if (h > 0.0) {
         a = 0.0;
-        for (j = nleft; j <= nrt; ++j) {
+        for (j = first; j <= nrt; ++j) {
             w(j) /= total;
-            a += w(j) * x(j);
+            a += w(j) * (x(j) - xs);
         }
-        double b = xs - a;
+        double b = -a;  // xs minus the weighted mean of x
         double c = 0.0;
-        for (j = nleft; j <= nrt; ++j) c += w(j) * (x(j) - a) * (x(j) - a);
+        for (j = first; j <= nrt; ++j) {
+            const double d = (x(j) - xs) - a;
+            c += w(j) * d * d;
+        }
         // Too little spread in x for a slope: the fit stays a weighted mean.
+        // (The bound is the method's own, a thousandth of the x range: a
+        // fraction of the data's spread, not a rounding tolerance.)
         if (std::sqrt(c) > 0.001 * range) {
             b /= c;
-            for (j = nleft; j <= nrt; ++j) {
-                w(j) *= b * (x(j) - a) + 1.0;
+            for (j = first; j <= nrt; ++j) {
+                w(j) *= b * ((x(j) - xs) - a) + 1.0;
                 fit += w(j) * y(j);
             }
             ys = fit;
             return true;
         }
     } else {
-        for (j = nleft; j <= nrt; ++j) w(j) /= total;
+        for (j = first; j <= nrt; ++j) w(j) /= total;
     }
-    for (j = nleft; j <= nrt; ++j) fit += w(j) * y(j);
+    for (j = first; j <= nrt; ++j) fit += w(j) * y(j);
     ys = fit;
     return true;
 }
@@ -109,14 +126,9 @@ void robustness_weights(const double* res, double* rw, int n) {
     }
 }
 
-}  // namespace
-
-bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, int nsteps,
+// The passes of the smoother on x and y as they are given (ascending x).
+void smooth_passes(const double* xv, const double* yv, int n, double fraction, int nsteps,
                    double delta, double* ysv, double* rw, double* res) {
-    for (int i = 1; i < n; ++i) {
-        if (xv[i - 1] > xv[i]) return false;
-    }
-    if (n < 1) return true;
     auto x = [xv](int i) { return xv[i - 1]; };
     auto y = [yv](int i) { return yv[i - 1]; };
     auto ys = [ysv](int i) -> double& { return ysv[i - 1]; };
@@ -148,11 +160,12 @@ bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, i
                 }
             }
             // Skip ahead to the last point within delta; ties with the
-            // fitted point take its value.
+            // fitted point take its value. "Within delta" is tested on the
+            // distance x(i) - x(last) rather than against x(last) + delta,
+            // whose rounding would depend on where the data lie.
             last = i;
-            const double cut = x(last) + delta;
             for (i = last + 1; i <= n; ++i) {
-                if (x(i) > cut) break;
+                if (x(i) - x(last) > delta) break;
                 if (x(i) == x(last)) {
                     ys(i) = ys(last);
                     last = i;
@@ -164,6 +177,47 @@ bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, i
         for (int k = 0; k < n; ++k) res[k] = yv[k] - ysv[k];
         if (pass == passes) break;
         robustness_weights(res, rw, n);
+    }
+}
+
+}  // namespace
+
+bool lowess_smooth(const double* x, const double* y, int n, double fraction, int nsteps,
+                   double delta, double* ys, double* rw, double* res) {
+    for (int i = 1; i < n; ++i) {
+        if (x[i - 1] > x[i]) return false;
+    }
+    if (n < 1) return true;
+    // The smooth does not change when x is shifted or scaled, and moves with
+    // y. x enters only through differences, formed about the fitted point, so
+    // an offset costs nothing; values far from 1 are brought near it by a
+    // power of two (exact), so that the sums of squares neither overflow nor
+    // vanish.
+    const int ex = scaling_exponent(x, n);
+    std::vector<double> x_scaled;
+    if (ex != 0) {
+        x_scaled.assign(x, x + n);
+        scale_down(x_scaled.data(), n, ex);
+        x = x_scaled.data();
+        delta = std::ldexp(delta, -ex);
+    }
+    // y is smoothed as its distance from a central value of its own (the
+    // lower median, a data value): the local means, the interpolation and
+    // the residuals then keep the digits in which the values differ, however
+    // large their common part.
+    const int ey = scaling_exponent(y, n);
+    std::vector<double> yc(y, y + n);
+    scale_down(yc.data(), n, ey);
+    std::vector<double> middle(yc);
+    const auto at = middle.begin() + (n - 1) / 2;
+    std::nth_element(middle.begin(), at, middle.end());
+    const double centre = *at;
+    for (double& v : yc) v -= centre;
+
+    smooth_passes(x, yc.data(), n, fraction, nsteps, delta, ys, rw, res);
+    for (int i = 0; i < n; ++i) {
+        ys[i] = std::ldexp(centre + ys[i], ey);
+        res[i] = std::ldexp(res[i], ey);
     }
     return true;
 }
@@ -178,7 +232,11 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
     display.report.screen().write(stand_by);
     if (n < 1) return;
     sort_pairs(x, y, n);
-    const double delta = 0.01 * (x[n - 1] - x[0]);
+    // One percent of the x range, formed on scaled values when the range
+    // itself would overflow.
+    const int ex = scaling_exponent(x, n);
+    const double delta =
+        std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
     lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res);
     show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);
 
