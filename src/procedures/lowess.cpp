@@ -30,15 +30,14 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     const double h9 = 0.999 * h;
     const double h1 = 0.001 * h;
 
-    // Cases tied with the window's left end belong to the neighbourhood as a
-    // group, as those tied with its right end do: which of them the window's
-    // positions take in would otherwise depend on the order the sort left
-    // them in. (At the left end they count only when the right end sets h.)
-    int first = nleft;
-    while (first > 1 && x(first - 1) == x(nleft)) --first;
+    // The window never leaves out a case tied with its left end that would
+    // have weight: it slides past such a case only when x(i) lies farther
+    // from the left end than from the right, and then h is the distance to
+    // the left end, where the weight is 0. So the smooth does not depend on
+    // the order the sort left tied cases in.
 
     double a = 0.0;
-    int j = first;
+    int j = nleft;
     // Points beyond h9 on the left keep weight 0; the scan ends at the first
     // such point on the right, so it takes in every point tied with x(nright).
     for (; j <= n; ++j) {
@@ -70,13 +69,13 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     double fit = 0.0;
     if (h > 0.0) {
         a = 0.0;
-        for (j = first; j <= nrt; ++j) {
+        for (j = nleft; j <= nrt; ++j) {
             w(j) /= total;
             a += w(j) * (x(j) - xs);
         }
         double b = -a;  // xs minus the weighted mean of x
         double c = 0.0;
-        for (j = first; j <= nrt; ++j) {
+        for (j = nleft; j <= nrt; ++j) {
             const double d = (x(j) - xs) - a;
             c += w(j) * d * d;
         }
@@ -85,7 +84,7 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
         // fraction of the data's spread, not a rounding tolerance.)
         if (std::sqrt(c) > 0.001 * range) {
             b /= c;
-            for (j = first; j <= nrt; ++j) {
+            for (j = nleft; j <= nrt; ++j) {
                 w(j) *= b * ((x(j) - xs) - a) + 1.0;
                 fit += w(j) * y(j);
             }
@@ -93,9 +92,9 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
             return true;
         }
     } else {
-        for (j = first; j <= nrt; ++j) w(j) /= total;
+        for (j = nleft; j <= nrt; ++j) w(j) /= total;
     }
-    for (j = first; j <= nrt; ++j) fit += w(j) * y(j);
+    for (j = nleft; j <= nrt; ++j) fit += w(j) * y(j);
     ys = fit;
     return true;
 }

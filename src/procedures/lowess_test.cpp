@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace tavrin {
@@ -135,6 +137,99 @@ TEST(LowessSmooth, PointsWithinDeltaAreInterpolated) {
     ASSERT_TRUE(
         lowess_local_fit(x.data(), y.data(), 13, 5.02, own, 4, 9, w.data(), false, nullptr));
     EXPECT_GT(std::fabs(own - s.ys[6]), 1e-3);
+}
+
+// Data on a binary grid (x in sixteenths with runs of ties, y in 1/128ths),
+// so that a shift by 2^45 and a scaling by a power of two are exact. The
+// smooth does not change when x is shifted or scaled and moves with y; the
+// residuals and robustness weights move with y's units only.
+struct GridData {
+    std::vector<double> x, y;
+};
+
+GridData grid_data() {
+    GridData d;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 3), level(-400, 400);
+    int k = 0;
+    for (int i = 0; i < 60; ++i) {
+        k += step(random);  // steps of 0 make ties
+        d.x.push_back(k / 16.0);
+        d.y.push_back((level(random) + 3 * k) / 128.0);
+    }
+    d.y[17] += 40;  // an outlier for the robustness weights
+    return d;
+}
+
+TEST(LowessSmooth, ShiftsAndPowerOfTwoScalingsOfXAndY) {
+    const double offset = std::ldexp(1.0, 45);
+    struct Case {
+        const char* what;
+        double x_scale, x_shift, y_scale, y_shift;
+    } cases[] = {
+        {"x plus 2^45", 1, offset, 1, 0},
+        {"x less 2^45", 1, -offset, 1, 0},
+        {"x times 2^600", std::ldexp(1.0, 600), 0, 1, 0},
+        {"x times 2^-600", std::ldexp(1.0, -600), 0, 1, 0},
+        {"x times 2^-40 plus 256", std::ldexp(1.0, -40), 256, 1, 0},
+        {"y times 2^600", 1, 0, std::ldexp(1.0, 600), 0},
+        {"y times 2^-600", 1, 0, std::ldexp(1.0, -600), 0},
+        {"y times 2^60", 1, 0, std::ldexp(1.0, 60), 0},
+        {"y plus 2^45", 1, 0, 1, offset},
+        {"both moved", std::ldexp(1.0, 300), offset, std::ldexp(1.0, -300), 0},
+    };
+    const GridData d = grid_data();
+    for (double f : {0.2, 0.5}) {
+        const Smooth want = smooth(d.x, d.y, f, 2);
+        ASSERT_TRUE(want.ok);
+        for (const Case& c : cases) {
+            std::vector<double> x(d.x), y(d.y);
+            for (double& v : x) v = v * c.x_scale + c.x_shift;
+            for (double& v : y) v = v * c.y_scale + c.y_shift;
+            const Smooth got = smooth(x, y, f, 2);
+            ASSERT_TRUE(got.ok);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                // With y shifted the smooth is rounded to the shifted values'
+                // spacing, 2^-7 at 2^45; otherwise it is the same number.
+                const double moved = (got.ys[i] - c.y_shift) / c.y_scale;
+                ASSERT_NEAR(moved, want.ys[i], c.y_shift != 0 ? 0x1p-8 : 0.0)
+                    << c.what << ", f " << f << ", i " << i;
+                ASSERT_EQ(got.res[i] / c.y_scale, want.res[i]) << c.what << ", i " << i;
+                ASSERT_EQ(got.rw[i], want.rw[i]) << c.what << ", i " << i;
+            }
+        }
+    }
+}
+
+// Cases tied in x may come from the sort in any order: the smooth, a
+// function of x, must not depend on it. Reversing y within every run of ties
+// changes which tied cases a window's positions take in at its ends (those
+// left out at the left end lie at the half-width, with weight 0).
+TEST(LowessSmooth, TiedCasesInAnotherOrder) {
+    // Runs of up to five ties at irregular steps.
+    GridData d;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> run(1, 5), gap(1, 4), level(-50, 50);
+    for (int k = 0; d.x.size() < 60; k += gap(random)) {
+        for (int r = run(random); r > 0; --r) {
+            d.x.push_back(k);
+            d.y.push_back(level(random) / 8.0);
+        }
+    }
+    for (double f : {0.1, 0.15, 0.2, 0.3, 0.5}) {
+        const Smooth want = smooth(d.x, d.y, f, 2);
+        std::vector<double> y(d.y);
+        for (std::size_t first = 0; first < y.size();) {
+            std::size_t end = first + 1;
+            while (end < y.size() && d.x[end] == d.x[first]) ++end;
+            std::reverse(y.begin() + static_cast<long>(first), y.begin() + static_cast<long>(end));
+            first = end;
+        }
+        const Smooth got = smooth(d.x, y, f, 2);
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            ASSERT_NEAR(got.ys[i], want.ys[i], 1e-12) << "f " << f << ", i " << i;
+        }
+    }
 }
 
 TEST(LowessLocalFit, LineCorrectionOnlyWithSpreadInX) {
