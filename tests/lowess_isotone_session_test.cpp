@@ -193,6 +193,26 @@ TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
 // while the x column and the x labels move. x in eighths and 2^20 or a power
 // of two applied to it are exact. (With x times 2^-600 the sums of squares
 // of x vanish unless the smoother works on scaled x.)
+// A constant y is fitted by itself exactly (0.1 has no finite binary form,
+// and a weighted mean of eight copies of it need not be 0.1), so the plot of
+// data and fit is degenerate at any offset.
+TEST(FitPlotSession, ConstantYIsDegenerateAtAnyOffset) {
+    for (double value : {0.1, 1e15 + 0.1, 3e-300}) {
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back({value, 1.0 + i * i});
+        SessionRun session;
+        session.put_data("D.SYS", {"Y", "X"}, rows);
+        std::string shown = session.transcript({"USE D", "LOWESS Y X", "ISOTONE Y X"});
+        EXPECT_NE(shown.find(">LOWESS Y X\nPlease stand by . . .\n\nDegenerate data set.\n"),
+                  std::string::npos)
+            << value << "\n"
+            << shown;
+        EXPECT_NE(shown.find(">ISOTONE Y X\nDegenerate data set.\n"), std::string::npos)
+            << value << "\n"
+            << shown;
+    }
+}
+
 TEST(FitPlotSession, ShiftedAndScaledXLeaveTheFitAsItIs) {
     // The fitted column of the listing (LOWESS: the third field of
     // (2X, 3F16.6); ISOTONE: the third of (1X, 4F18.6)) and the plot's grid
