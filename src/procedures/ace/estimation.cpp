@@ -181,6 +181,14 @@ bool Estimation::validate() {
     return true;
 }
 
+// What the estimation leaves unchanged: R² and the transformations do not
+// depend on where the data lie or on their units, and the arithmetic below
+// keeps that so (centred sums, powers of two). Three parts of the method
+// itself are tied to the units: a value at or above the exclusion threshold
+// 1E20 counts as missing (an absolute code, so data scaled past it are other
+// data); periodic values are wrapped over (0, 1); and the initial linear
+// scaling stops on coefficients compared in the predictors' units.
+
 // The power of two nearest the largest magnitude among the finite values
 // below the exclusion threshold (0 when there is none, or only zeros).
 template <typename Value>
@@ -263,6 +271,10 @@ double Estimation::for_smoothing(int variable, double value) const {
     return std::ldexp(value, -exponent_[k]) - origin_[k];
 }
 
+// The cases in increasing order of a variable. Among equal values the order
+// the sort leaves is part of the method (the smoothers' windows run over
+// positions), so with tied values the result depends on the order of the
+// cases by definition; with distinct values it does not.
 void Estimation::order_cases(int column, int i) {
     for (int j = 1; j <= n_; ++j) {
         M(j, column) = j;
