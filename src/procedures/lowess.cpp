@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "numeric/scaling.h"
@@ -102,8 +103,15 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
 namespace {
 
 // Bisquare weights from the residuals; rw is sorted on the way to the median.
-void robustness_weights(const double* res, double* rw, int n) {
-    for (int i = 0; i < n; ++i) rw[i] = std::fabs(res[i]);
+// A residual no larger than `rounding` is the rounding of a fit that passes
+// through its point and counts as 0: where more than half the points are
+// fitted exactly (neighbourhoods that reproduce the data), six times the
+// median absolute residual is then 0 as it is in exact arithmetic, and the
+// points fitted exactly keep weight 1 while the others get 0, instead of
+// weights drawn from rounding.
+void robustness_weights(const double* res, double* rw, int n, double rounding) {
+    auto size = [rounding](double r) { return std::fabs(r) <= rounding ? 0.0 : std::fabs(r); };
+    for (int i = 0; i < n; ++i) rw[i] = size(res[i]);
     sort_by_key(rw, n);
     const int m1 = n / 2 + 1;
     const int m2 = n - m1 + 1;
@@ -112,7 +120,7 @@ void robustness_weights(const double* res, double* rw, int n) {
     const double c1 = 0.001 * cmad;
     // With cmad = 0 the middle branch is empty: no division by zero.
     for (int i = 0; i < n; ++i) {
-        const double r = std::fabs(res[i]);
+        const double r = size(res[i]);
         if (r <= c1) {
             rw[i] = 1.0;
         } else if (r <= c9) {
@@ -133,6 +141,15 @@ void smooth_passes(const double* xv, const double* yv, int n, double fraction, i
     auto ys = [ysv](int i) -> double& { return ysv[i - 1]; };
 
     const int ns = std::max(std::min(static_cast<int>(fraction * n), n), 2);
+    // The rounding of a residual: a fitted value is a sum of at most n terms
+    // w(j)·y(j) whose weights add up to 1 (a few times 1 with the straight-
+    // line correction), so its error is below a few units of n·ε times the
+    // largest |y|, and interpolation adds no more than one rounding. y is
+    // measured from a central value of its own here, so this is a fraction
+    // of the spread of y, not of its size.
+    double largest = 0.0;
+    for (int k = 0; k < n; ++k) largest = std::max(largest, std::fabs(yv[k]));
+    const double rounding = 8.0 * n * std::numeric_limits<double>::epsilon() * largest;
     // A long counter: NSTEPS may be as large as an int holds.
     const long long passes = static_cast<long long>(std::max(nsteps, 0)) + 1;
     for (long long pass = 1; pass <= passes; ++pass) {
@@ -175,7 +192,7 @@ void smooth_passes(const double* xv, const double* yv, int n, double fraction, i
         }
         for (int k = 0; k < n; ++k) res[k] = yv[k] - ysv[k];
         if (pass == passes) break;
-        robustness_weights(res, rw, n);
+        robustness_weights(res, rw, n, rounding);
     }
 }
 

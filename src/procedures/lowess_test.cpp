@@ -56,6 +56,24 @@ TEST(LowessSmooth, NeighbourhoodsOfTwoReproduceDistinctData) {
     for (int nsteps : {0, 2}) expect_values(smooth(x, y, 0.3, nsteps).ys, y);
 }
 
+// Neighbourhoods of three points hold two with weight (the third lies at the
+// half-width), and the line through two points passes through both: every
+// point is fitted by itself, and every residual is 0 in exact arithmetic, so
+// six times the median absolute residual is 0 and every point keeps weight
+// 1. Residuals of the size of the rounding must count as 0 here, not draw
+// weights of 0 that pull points onto their neighbours.
+TEST(LowessSmooth, NeighbourhoodsOfThreeReproduceTheDataAndKeepTheirWeights) {
+    std::vector<double> x = {-1.48673, -1.3887,  -0.7823, -0.64472, -0.27526, -0.09783,
+                             0.17078,  0.18487,  0.55969, 1.34909,  1.79778,  2.59218};
+    std::vector<double> y = {6.6383, 8.8362, 4.9283, 5.1628, 4.9171, 4.8556,
+                             3.8916, 4.0229, 4.8414, 6.1944, 7.2096, 15.9461};
+    for (int nsteps : {0, 1, 2}) {
+        Smooth s = smooth(x, y, 0.3, nsteps);  // 0.3 x 12: neighbourhoods of three
+        expect_values(s.ys, y, 1e-12);
+        if (nsteps > 0) expect_values(s.rw, std::vector<double>(12, 1.0), 0.0);
+    }
+}
+
 // All x equal: one fit over the whole sample (every point is tied with the
 // window's right end), copied to the others. y = 1, 2, 3, 10 has mean 4 and
 // residuals -3, -2, -1, 6; the median of their absolute values is
