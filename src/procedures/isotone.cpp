@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numeric/central_value.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "output/layout.h"
@@ -151,16 +152,15 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int
         return;
     }
     // The fit moves with y and does not change when the weights are scaled.
-    // It works on y as its distance from a central value of its own (the
-    // lower median, a data value), so that the block sums keep the digits in
-    // which the values differ however large their common part, and on y and
-    // the weights brought near 1 by powers of two (exact) when they lie so
-    // far from it that the sums could overflow or vanish.
+    // It works on y as its distance from a central value of its own (a data
+    // value, when the values lie far from 0 for their spread), so that the
+    // block sums keep the digits in which the values differ however large
+    // their common part, and on y and the weights brought near 1 by powers of
+    // two (exact) when they lie so far from it that the sums could overflow
+    // or vanish.
     const int ey = scaling_exponent(c.y, n);
     for (int i = 0; i < n; ++i) c.fitted[i] = std::ldexp(c.y[i], -ey);
-    std::copy(c.fitted, c.fitted + n, c.block_ends);  // scratch until the fit
-    std::nth_element(c.block_ends, c.block_ends + (n - 1) / 2, c.block_ends + n);
-    const double centre = c.block_ends[(n - 1) / 2];
+    const double centre = central_value(c.fitted, n, c.block_ends);  // scratch until the fit
     for (int i = 0; i < n; ++i) c.fitted[i] -= centre;
     scale_down(c.weights, n, scaling_exponent(c.weights, n));
     // The fit works on the pooled values in the fitted column; y stays as

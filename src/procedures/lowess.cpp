@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "numeric/central_value.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "output/layout.h"
@@ -217,17 +218,14 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
         x = x_scaled.data();
         delta = std::ldexp(delta, -ex);
     }
-    // y is smoothed as its distance from a central value of its own (the
-    // lower median, a data value): the local means, the interpolation and
-    // the residuals then keep the digits in which the values differ, however
-    // large their common part.
+    // y is smoothed as its distance from a central value of its own (a data
+    // value, when the values lie far from 0 for their spread): the local
+    // means, the interpolation and the residuals then keep the digits in
+    // which the values differ, however large their common part.
     const int ey = scaling_exponent(y, n);
-    std::vector<double> yc(y, y + n);
+    std::vector<double> yc(y, y + n), scratch(static_cast<std::size_t>(n));
     scale_down(yc.data(), n, ey);
-    std::vector<double> middle(yc);
-    const auto at = middle.begin() + (n - 1) / 2;
-    std::nth_element(middle.begin(), at, middle.end());
-    const double centre = *at;
+    const double centre = central_value(yc.data(), n, scratch.data());
     for (double& v : yc) v -= centre;
 
     smooth_passes(x, yc.data(), n, fraction, nsteps, delta, ys, rw, res);

@@ -208,12 +208,16 @@ TEST(LowessSmooth, ShiftsAndPowerOfTwoScalingsOfXAndY) {
             ASSERT_TRUE(got.ok);
             for (std::size_t i = 0; i < x.size(); ++i) {
                 // With y shifted the smooth is rounded to the shifted values'
-                // spacing, 2^-7 at 2^45; otherwise it is the same number.
+                // spacing, 2^-7 at 2^45, and is worked out from another
+                // origin (the residuals agree to rounding); otherwise it is
+                // the same number.
+                const bool shifted = c.y_shift != 0;
                 const double moved = (got.ys[i] - c.y_shift) / c.y_scale;
-                ASSERT_NEAR(moved, want.ys[i], c.y_shift != 0 ? 0x1p-8 : 0.0)
+                ASSERT_NEAR(moved, want.ys[i], shifted ? 0x1p-8 : 0.0)
                     << c.what << ", f " << f << ", i " << i;
-                ASSERT_EQ(got.res[i] / c.y_scale, want.res[i]) << c.what << ", i " << i;
-                ASSERT_EQ(got.rw[i], want.rw[i]) << c.what << ", i " << i;
+                ASSERT_NEAR(got.res[i] / c.y_scale, want.res[i], shifted ? 1e-12 : 0.0)
+                    << c.what << ", i " << i;
+                ASSERT_NEAR(got.rw[i], want.rw[i], shifted ? 1e-12 : 0.0) << c.what << ", i " << i;
             }
         }
     }
