@@ -231,7 +231,8 @@ TEST(FitPlotSession, ShiftedAndScaledXLeaveTheFitAsItIs) {
             if (line.find('|') != std::string::npos) {
                 fitted += line.substr(15) + "\n";
             } else if (line.size() >= 1 + 3 * width && line.find(':') == std::string::npos &&
-                       line.find('.') != std::string::npos && line.find("Robust") == std::string::npos) {
+                       line.find('.') != std::string::npos &&
+                       line.find("Robust") == std::string::npos) {
                 fitted += line.substr(1 + 2 * width, width) + "\n";
             }
         }

@@ -15,7 +15,7 @@ TEST(CentralValue, MedianOfDataFarFromZeroElseZero) {
         {{1e15 + 3, 1e15 + 1, 1e15 + 2, 1e15}, 1e15 + 1},  // the lower median
         {{0.1, 0.1, 0.1}, 0.1},                            // constant: its value
         {{-7, -5, -6}, -6},
-        {{-1, 2, 0.5}, 0.0},  // spanning 0
+        {{-1, 2, 0.5}, 0.0},   // spanning 0
         {{3, 16, 5, 8}, 0.0},  // nearer 0 than their spread
         {{}, 0.0},
     };

@@ -249,8 +249,7 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
     // One percent of the x range, formed on scaled values when the range
     // itself would overflow.
     const int ex = scaling_exponent(x, n);
-    const double delta =
-        std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
+    const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
     lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res);
     show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);
 

@@ -63,8 +63,8 @@ TEST(LowessSmooth, NeighbourhoodsOfTwoReproduceDistinctData) {
 // 1. Residuals of the size of the rounding must count as 0 here, not draw
 // weights of 0 that pull points onto their neighbours.
 TEST(LowessSmooth, NeighbourhoodsOfThreeReproduceTheDataAndKeepTheirWeights) {
-    std::vector<double> x = {-1.48673, -1.3887,  -0.7823, -0.64472, -0.27526, -0.09783,
-                             0.17078,  0.18487,  0.55969, 1.34909,  1.79778,  2.59218};
+    std::vector<double> x = {-1.48673, -1.3887, -0.7823, -0.64472, -0.27526, -0.09783,
+                             0.17078,  0.18487, 0.55969, 1.34909,  1.79778,  2.59218};
     std::vector<double> y = {6.6383, 8.8362, 4.9283, 5.1628, 4.9171, 4.8556,
                              3.8916, 4.0229, 4.8414, 6.1944, 7.2096, 15.9461};
     for (int nsteps : {0, 1, 2}) {

@@ -230,7 +230,8 @@ bool centre(int n, const double* w, Value&& value, int& unit) {
     }
     const double mean = sum / weight;
     for (int j = 1; j <= n; ++j) {
-        value(j) = value(j) < exclusion_threshold ? (std::ldexp(value(j), -e) - origin) - mean : 0.0;
+        value(j) =
+            value(j) < exclusion_threshold ? (std::ldexp(value(j), -e) - origin) - mean : 0.0;
     }
     const int spread = exponent_of_largest(n, value);
     for (int j = 1; j <= n; ++j) value(j) = std::ldexp(value(j), -spread);
@@ -239,7 +240,8 @@ bool centre(int n, const double* w, Value&& value, int& unit) {
 }
 
 void Estimation::centre_predictor(int i) {
-    if (!centre(n_, a_.w, [&](int j) -> double& { return TX(j, i); }, unit_[i - 1])) {
+    if (!centre(
+            n_, a_.w, [&](int j) -> double& { return TX(j, i); }, unit_[i - 1])) {
         for (int j = 1; j <= n_; ++j) TX(j, i) = 0.0;
     }
 }
@@ -260,7 +262,8 @@ void Estimation::measure_for_smoothing(int variable, int i) {
     exponent_[k] = exponent_of_largest(n_, value);
     double origin = std::numeric_limits<double>::infinity();
     for (int j = 1; j <= n_; ++j) {
-        if (value(j) < exclusion_threshold) origin = std::min(origin, std::ldexp(value(j), -exponent_[k]));
+        if (value(j) < exclusion_threshold)
+            origin = std::min(origin, std::ldexp(value(j), -exponent_[k]));
     }
     origin_[k] = std::isfinite(origin) ? origin : 0.0;
 }
@@ -306,7 +309,8 @@ bool Estimation::start() {
         centre_predictor(i);
     }
     int unit = 0;  // TY is standardised below: its units do not matter
-    if (!centre(n_, a_.w, [&](int j) -> double& { return TY(j); }, unit)) {
+    if (!centre(
+            n_, a_.w, [&](int j) -> double& { return TY(j); }, unit)) {
         fail(error_no_weight, no_weight);
         return false;
     }
