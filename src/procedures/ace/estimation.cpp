@@ -240,8 +240,8 @@ bool centre(int n, const double* w, Value&& value, int& unit) {
 }
 
 void Estimation::centre_predictor(int i) {
-    if (!centre(
-            n_, a_.w, [&](int j) -> double& { return TX(j, i); }, unit_[i - 1])) {
+    auto column = [&](int j) -> double& { return TX(j, i); };
+    if (!centre(n_, a_.w, column, unit_[i - 1])) {
         for (int j = 1; j <= n_; ++j) TX(j, i) = 0.0;
     }
 }
@@ -309,8 +309,8 @@ bool Estimation::start() {
         centre_predictor(i);
     }
     int unit = 0;  // TY is standardised below: its units do not matter
-    if (!centre(
-            n_, a_.w, [&](int j) -> double& { return TY(j); }, unit)) {
+    auto response = [&](int j) -> double& { return TY(j); };
+    if (!centre(n_, a_.w, response, unit)) {
         fail(error_no_weight, no_weight);
         return false;
     }
