@@ -145,9 +145,10 @@ void smooth_passes(const double* xv, const double* yv, int n, double fraction, i
     // The rounding of a residual: a fitted value is a sum of at most n terms
     // w(j)·y(j) whose weights add up to 1 (a few times 1 with the straight-
     // line correction), so its error is below a few units of n·ε times the
-    // largest |y|, and interpolation adds no more than one rounding. y is
-    // measured from a central value of its own here, so this is a fraction
-    // of the spread of y, not of its size.
+    // largest |y|, and interpolation adds no more than one rounding. y comes
+    // here measured from a central value whenever it lies far from 0 for its
+    // spread, so the largest |y| is at most twice the spread of y, whatever
+    // its size.
     double largest = 0.0;
     for (int k = 0; k < n; ++k) largest = std::max(largest, std::fabs(yv[k]));
     const double rounding = 8.0 * n * std::numeric_limits<double>::epsilon() * largest;
