@@ -259,16 +259,24 @@ bool is_grid_row(const std::string& line, std::size_t& bar) {
     return bar + 51 <= line.size() - 1;
 }
 
-bool grids_agree(const std::vector<std::string>& a, const std::vector<std::string>& b, Grid mode) {
-    if (mode == Grid::unchecked || a == b) return true;
-    if (mode == Grid::exact) return false;
+// The first row (counted from the top) where two plot grids disagree beyond
+// what the mode allows, if any.
+std::optional<std::size_t> grid_difference(const std::vector<std::string>& a,
+                                           const std::vector<std::string>& b, Grid mode) {
+    if (mode == Grid::unchecked || a == b) return std::nullopt;
+    auto first_row = [&]() -> std::optional<std::size_t> {
+        for (std::size_t r = 0; r < a.size(); ++r)
+            if (a[r] != b[r]) return r;
+        return std::nullopt;
+    };
+    if (mode == Grid::exact) return first_row();
     if (mode == Grid::occupancy) {
         for (std::size_t r = 0; r < a.size(); ++r) {
             bool ha = a[r].find_first_not_of(" |") != std::string::npos;
             bool hb = b[r].find_first_not_of(" |") != std::string::npos;
-            if (ha != hb) return false;
+            if (ha != hb) return r;
         }
-        return true;
+        return std::nullopt;
     }
     // Curve: a column may differ only where both hold the curve symbol within
     // one row of each other. A fitted value is itself a rounded number; at an
@@ -280,10 +288,13 @@ bool grids_agree(const std::vector<std::string>& a, const std::vector<std::strin
         for (const auto& row : b) cb += c < row.size() ? row[c] : ' ';
         if (ca == cb) continue;
         std::size_t oa = ca.find('O'), ob = cb.find('O');
-        if (oa == std::string::npos || ob == std::string::npos) return false;
-        if (std::max(oa, ob) - std::min(oa, ob) > 1) return false;
+        if (oa == std::string::npos || ob == std::string::npos ||
+            std::max(oa, ob) - std::min(oa, ob) > 1) {
+            for (std::size_t r = 0; r < ca.size(); ++r)
+                if (ca[r] != cb[r]) return r;
+        }
     }
-    return true;
+    return std::nullopt;
 }
 
 // True when two numbers of the line touch (no blank between them).
@@ -368,9 +379,10 @@ std::vector<std::string> compare_reports(const Procedure& p, const Report& a, co
     auto end_grid = [&] {
         if (!in_grid) return;
         in_grid = false;
-        if (!grids_agree(grid_a, grid_b, p.grid(t, plot)))
-            problems.push_back(show(grid_first, "plot from here", "plot from here",
-                                    "character plot differs"));
+        if (auto row = grid_difference(grid_a, grid_b, p.grid(t, plot))) {
+            std::size_t i = grid_first + *row;
+            problems.push_back(show(i, a.lines[i], b.lines[i], "character plot differs"));
+        }
     };
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& la = a.lines[i];
