@@ -267,20 +267,16 @@ TEST(AceCommand, GraphicsPlotsShowTheTableOnB) {
 }
 
 TEST(AceCommand, DataTheEstimationCannotUse) {
-    Rows constant = curved(12), huge = curved(12);
-    for (auto& row : constant) row[0] = 3.0;
-    for (auto& row : huge) row[0] *= -1e300;  // 1e20 and above would be excluded
+    Rows constant = curved(12);
+    for (auto& row : constant) row[0] = 0.1;  // not a binary fraction
     SessionRun session;
     session.put_data("T.SYS", names, curved(4));
     session.put_data("C.SYS", names, constant);
-    session.put_data("H.SYS", names, huge);
     session.put_data("B.SYS", names, curved(443));
-    session.host.files.put("RUN.CMD", "USE C\nACE Y X1\nUSE H\nACE Y X2\nUSE T\nACE Y X1\nNAMES\n");
+    session.host.files.put("RUN.CMD", "USE C\nACE Y X1\nUSE T\nACE Y X1\nNAMES\n");
     std::string shown = session.transcript({"SUBMIT RUN", "USE B", "ACE Y X1", "ACE Y X1 X2"});
     // The estimation's errors and too few cases end only the command.
     EXPECT_NE(shown.find("Please stand by . . .\nIERR=2: Y HAS ZERO VARIANCE.\n"),
-              std::string::npos);
-    EXPECT_NE(shown.find("Please stand by . . .\nIERR=7: VALUES TOO LARGE OR NOT NUMBERS.\n"),
               std::string::npos);
     EXPECT_NE(shown.find("ACE needs at least 5 complete cases.\nSYSTAT file T"),
               std::string::npos)
@@ -290,6 +286,46 @@ TEST(AceCommand, DataTheEstimationCannotUse) {
               std::string::npos);
     EXPECT_EQ(shown.find("Press"), std::string::npos);
     EXPECT_EQ(shown.find("Transformed"), std::string::npos);
+}
+
+// R² does not depend on where the data lie or on their units: data far from
+// 1, or with a large common part, give the iteration lines of the data
+// themselves (values stay below 1E20, at and above which a value counts as
+// missing). The shifts keep the digits of these data that R² shows.
+TEST(AceCommand, ShiftedAndScaledDataGiveTheSameIterations) {
+    struct Case {
+        const char* what;
+        std::size_t column;
+        double scale, shift;
+    } cases[] = {
+        {"y times 2^60", 0, std::ldexp(1.0, 60), 0},
+        {"y times 1E-300", 0, 1e-300, 0},
+        {"y plus 1E6", 0, 1, 1e6},
+        {"x1 times 1E15", 1, 1e15, 0},
+        {"x1 plus 1E6", 1, 1, 1e6},
+        {"x2 times 1E-200", 2, 1e-200, 0},
+        {"x2 less 1E6", 2, 1, -1e6},
+    };
+    auto iterations = [](const Rows& rows) {
+        SessionRun session;
+        session.put_data("D.SYS", names, rows);
+        session.run({"USE D", "OUTPUT R", "ACE Y X1 X2"});
+        std::string file = session.host.files.get("R.DAT"), lines;
+        for (std::size_t at = file.find(" Iteration"); at != std::string::npos;
+             at = file.find(" Iteration", at + 1)) {
+            lines += file.substr(at, file.find('\n', at) - at);
+        }
+        return lines;
+    };
+    for (int n : {12, 45}) {
+        const std::string want = iterations(curved(n));
+        ASSERT_NE(want.find(" Iteration 3"), std::string::npos) << want;
+        for (const Case& c : cases) {
+            Rows rows = curved(n);
+            for (auto& row : rows) row[c.column] = row[c.column] * c.scale + c.shift;
+            EXPECT_EQ(iterations(rows), want) << c.what << ", n = " << n;
+        }
+    }
 }
 
 TEST(AceCommand, EstimateReadsTheActiveFileAgain) {

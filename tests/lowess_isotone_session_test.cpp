@@ -3,6 +3,8 @@
 // and the choice between the graphics screen and the character plot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +186,67 @@ TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
     ASSERT_EQ(report.size(), 23u + 22u);
     EXPECT_EQ(report[0], "                  Y:        Y     vs. X:        X        (f = .50)");
     EXPECT_EQ(report[23], "                  Y:        Y     vs. X:        X");
+}
+
+// The smooth and the isotonic fit do not change when x is shifted or scaled:
+// the plot's grid and the fitted column of the listing stay as they are,
+// while the x column and the x labels move. x in eighths and 2^20 or a power
+// of two applied to it are exact. (With x times 2^-600 the sums of squares
+// of x vanish unless the smoother works on scaled x.)
+// A constant y is fitted by itself exactly (0.1 has no finite binary form,
+// and a weighted mean of eight copies of it need not be 0.1), so the plot of
+// data and fit is degenerate at any offset.
+TEST(FitPlotSession, ConstantYIsDegenerateAtAnyOffset) {
+    for (double value : {0.1, 1e15 + 0.1, 3e-300}) {
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back({value, 1.0 + i * i});
+        SessionRun session;
+        session.put_data("D.SYS", {"Y", "X"}, rows);
+        std::string shown = session.transcript({"USE D", "LOWESS Y X", "ISOTONE Y X"});
+        EXPECT_NE(shown.find(">LOWESS Y X\nPlease stand by . . .\n\nDegenerate data set.\n"),
+                  std::string::npos)
+            << value << "\n"
+            << shown;
+        EXPECT_NE(shown.find(">ISOTONE Y X\nDegenerate data set.\n"), std::string::npos)
+            << value << "\n"
+            << shown;
+    }
+}
+
+TEST(FitPlotSession, ShiftedAndScaledXLeaveTheFitAsItIs) {
+    // The fitted column of the listing (LOWESS: the third field of
+    // (2X, 3F16.6); ISOTONE: the third of (1X, 4F18.6)) and the plot's grid
+    // rows without their labels.
+    auto fit_of = [](double scale, double shift, const char* command, std::size_t width) {
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 30; ++i) {
+            double x = ((7 * i) % 30) / 8.0;
+            rows.push_back({std::sin(i) + x / 2 + ((i % 5) == 0 ? 3 : 0), x * scale + shift});
+        }
+        SessionRun session;
+        session.put_data("D.SYS", {"Y", "X"}, rows);
+        session.transcript({"USE D", "MONITOR ON", "OUTPUT R", command, "OUTPUT *"});
+        std::string fitted;
+        for (const std::string& line : file_lines(session.host.files.get("R.DAT"))) {
+            if (line.find('|') != std::string::npos) {
+                fitted += line.substr(15) + "\n";
+            } else if (line.size() >= 1 + 3 * width && line.find(':') == std::string::npos &&
+                       line.find('.') != std::string::npos &&
+                       line.find("Robust") == std::string::npos) {
+                fitted += line.substr(1 + 2 * width, width) + "\n";
+            }
+        }
+        return fitted;
+    };
+    for (auto [command, width] :
+         {std::pair<const char*, std::size_t>{"LOWESS Y * X", 16}, {"ISOTONE Y X", 18}}) {
+        const std::string want = fit_of(1, 0, command, width);
+        ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), 30 + 19) << want;
+        for (auto [scale, shift] : {std::pair{1.0, 1048576.0}, {0x1p-600, 0.0}, {0x1p600, 0.0}}) {
+            EXPECT_EQ(fit_of(scale, shift, command, width), want)
+                << command << ": x times " << scale << " plus " << shift;
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 
 namespace tavrin {
@@ -15,6 +17,16 @@ DipResult dip_statistic(const double* xs, int n) {
     DipResult result;
     if (n <= 0) return result;
     result.high = n;
+    // The dip does not change when the sample is scaled. Its differences of
+    // values near the largest double overflow, and its slopes of subnormal
+    // ones divide by rounding, so such samples are brought near 1 by a power
+    // of two first (exact).
+    std::vector<double> scaled;
+    if (const int e = scaling_exponent(xs, n); e != 0) {
+        scaled.assign(xs, xs + n);
+        scale_down(scaled.data(), n, e);
+        xs = scaled.data();
+    }
     auto x = [xs](int i) { return xs[i - 1]; };  // 1-based, as the algorithm is written
     if (n < 4 || x(n) <= x(1)) return result;
 

@@ -64,6 +64,25 @@ TEST(DipStatistic, EndsWithinItsBoundsOnAwkwardSamples) {
     }
 }
 
+// The dip does not change when the sample is shifted or scaled. On values
+// in quarters these are exact, down to subnormal values and up to the
+// largest doubles (whose differences overflow unless the sample is scaled).
+TEST(DipStatistic, ShiftsAndPowerOfTwoScalingsChangeNothing) {
+    const std::vector<double> x = {-3, -2.5, -2, 0.5, 1, 1.25, 2, 3, 3.5, 4};
+    const double want = dip_statistic(x.data(), 10).dip;
+    EXPECT_GT(want, 1.0 / 20);  // more than the least possible dip
+    for (auto [scale, shift] : {std::pair{0x1p1021, 0.0},
+                                {0x1p-1070, 0.0},
+                                {0x1p600, 0.0},
+                                {0x1p-600, 0.0},
+                                {1.0, 0x1p45},
+                                {1.0, -0x1p45}}) {
+        std::vector<double> moved;
+        for (double v : x) moved.push_back(v * scale + shift);
+        EXPECT_EQ(dip_statistic(moved.data(), 10).dip, want) << scale << " " << shift;
+    }
+}
+
 TEST(DipReport, OneLinePerVariableWithTheRangeText) {
     testing::MemoryReport r;
     WorkArea work;

@@ -3,6 +3,11 @@
 // "Statistical Inference under Order Restrictions" (1972).
 #include "procedures/isotone.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "numeric/central_value.h"
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "output/layout.h"
 
@@ -142,10 +147,27 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int
                          std::string_view weight_name) {
     sort_triples(c.x, c.y, c.weights, n);
     for (int i = 0; i < n; ++i) c.saved_weights[i] = c.weights[i];
+    if (n < 1) {
+        report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
+        return;
+    }
+    // The fit moves with y and does not change when the weights are scaled.
+    // It works on y as its distance from a central value of its own (a data
+    // value, when the values lie far from 0 for their spread), so that the
+    // block sums keep the digits in which the values differ however large
+    // their common part, and on y and the weights brought near 1 by powers of
+    // two (exact) when they lie so far from it that the sums could overflow
+    // or vanish.
+    const int ey = scaling_exponent(c.y, n);
+    for (int i = 0; i < n; ++i) c.fitted[i] = std::ldexp(c.y[i], -ey);
+    const double centre = central_value(c.fitted, n, c.block_ends);  // scratch until the fit
+    for (int i = 0; i < n; ++i) c.fitted[i] -= centre;
+    scale_down(c.weights, n, scaling_exponent(c.weights, n));
     // The fit works on the pooled values in the fitted column; y stays as
     // observed for the table and the plot.
-    pool_tied_x(c.x, c.y, c.weights, n, c.fitted);
+    pool_tied_x(c.x, c.fitted, c.weights, n, c.fitted);
     pool_adjacent_violators(c.fitted, c.weights, n, c.fitted, c.block_ends);
+    for (int i = 0; i < n; ++i) c.fitted[i] = std::ldexp(centre + c.fitted[i], ey);
     report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
 }
 

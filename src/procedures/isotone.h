@@ -26,7 +26,7 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& column
 
 // Over each run of equal x, the weighted mean of y; y itself elsewhere. The
 // fit of these values gives tied x one fitted value (the fit as a function
-// of x), whatever order the sort left the tied cases in.
+// of x), whatever order the sort left the tied cases in. pooled may be y.
 void pool_tied_x(const double* x, const double* y, const double* weights, int n, double* pooled);
 
 // The pool-adjacent-violators algorithm (Ayer et al. 1955; Barlow et al.

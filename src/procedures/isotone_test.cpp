@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -132,6 +133,57 @@ TEST(IsotonicRegression, TiedXShareOneFittedValue) {
     EXPECT_EQ(y[1] + y[2], 6);  // 2 and 4, in the sort's order
     EXPECT_EQ(saved[1] + saved[2], 4);
     EXPECT_EQ(y[1] == 2 ? saved[1] : saved[2], 3);
+}
+
+// The fit moves with y and does not change when x or the weights are
+// scaled or shifted. On a binary grid (y in 1/128ths, weights in quarters)
+// the transformed copies are exact, and the fit must move exactly so (up to
+// the spacing of the shifted values, 2^-7 at 2^45).
+TEST(IsotonicRegression, ShiftsAndPowerOfTwoScalings) {
+    const double offset = std::ldexp(1.0, 45);
+    struct Case {
+        const char* what;
+        double y_scale, y_shift, x_scale, x_shift, w_scale;
+    } cases[] = {
+        {"y plus 2^45", 1, offset, 1, 0, 1},
+        {"y less 2^45", 1, -offset, 1, 0, 1},
+        {"y times 2^600", std::ldexp(1.0, 600), 0, 1, 0, 1},
+        {"y times 2^-600", std::ldexp(1.0, -600), 0, 1, 0, 1},
+        {"x times 2^-600", 1, 0, std::ldexp(1.0, -600), 0, 1},
+        {"x plus 2^45", 1, 0, 1, offset, 1},
+        {"weights times 2^1000", 1, 0, 1, 0, std::ldexp(1.0, 1000)},
+        {"weights times 2^-1000", 1, 0, 1, 0, std::ldexp(1.0, -1000)},
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> level(-300, 300), step(0, 2), quarter(1, 12);
+    std::vector<double> x0, y0, w0;
+    for (int i = 0, k = 0; i < 80; ++i, k += step(random)) {
+        x0.push_back(k);
+        y0.push_back((level(random) + 4 * i) / 128.0);
+        w0.push_back(quarter(random) / 4.0);
+    }
+    const int n = static_cast<int>(x0.size());
+    auto fit = [n](std::vector<double> x, std::vector<double> y, std::vector<double> w) {
+        testing::MemoryReport out;
+        std::vector<double> fitted(x.size()), ends(x.size()), saved(x.size());
+        FitDisplay display{out.report, nullptr, 'O', false, "       X    ", "       Y    "};
+        isotonic_regression(
+            display, {y.data(), x.data(), w.data(), fitted.data(), ends.data(), saved.data()}, n,
+            "       W    ");
+        return fitted;
+    };
+    const std::vector<double> want = fit(x0, y0, w0);
+    for (const Case& c : cases) {
+        std::vector<double> x(x0), y(y0), w(w0);
+        for (double& v : x) v = v * c.x_scale + c.x_shift;
+        for (double& v : y) v = v * c.y_scale + c.y_shift;
+        for (double& v : w) v *= c.w_scale;
+        const std::vector<double> got = fit(x, y, w);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NEAR((got[i] - c.y_shift) / c.y_scale, want[i], c.y_shift != 0 ? 0x1p-8 : 0.0)
+                << c.what << ", i " << i;
+        }
+    }
 }
 
 }  // namespace

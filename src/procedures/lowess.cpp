@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "numeric/central_value.h"
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "output/layout.h"
 
@@ -27,6 +31,12 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     const double h = std::max(xs - x(nleft), x(std::min(nright, n)) - xs);
     const double h9 = 0.999 * h;
     const double h1 = 0.001 * h;
+
+    // The window never leaves out a case tied with its left end that would
+    // have weight: it slides past such a case only when x(i) lies farther
+    // from the left end than from the right, and then h is the distance to
+    // the left end, where the weight is 0. So the smooth does not depend on
+    // the order the sort left tied cases in.
 
     double a = 0.0;
     int j = nleft;
@@ -54,22 +64,30 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
 
     // The passes over the window are joined where one's result is not needed
     // before the next begins; every sum still adds its terms in case order.
+    // The line is fitted in x measured from xs: the weighted mean of x is
+    // xs + a and x(j) - (xs + a) is (x(j) - xs) - a, so a large common part
+    // of the x values (an offset of the data) costs none of their digits.
     const double total = a;
     double fit = 0.0;
     if (h > 0.0) {
         a = 0.0;
         for (j = nleft; j <= nrt; ++j) {
             w(j) /= total;
-            a += w(j) * x(j);
+            a += w(j) * (x(j) - xs);
         }
-        double b = xs - a;
+        double b = -a;  // xs minus the weighted mean of x
         double c = 0.0;
-        for (j = nleft; j <= nrt; ++j) c += w(j) * (x(j) - a) * (x(j) - a);
+        for (j = nleft; j <= nrt; ++j) {
+            const double d = (x(j) - xs) - a;
+            c += w(j) * d * d;
+        }
         // Too little spread in x for a slope: the fit stays a weighted mean.
+        // (The bound is the method's own, a thousandth of the x range: a
+        // fraction of the data's spread, not a rounding tolerance.)
         if (std::sqrt(c) > 0.001 * range) {
             b /= c;
             for (j = nleft; j <= nrt; ++j) {
-                w(j) *= b * (x(j) - a) + 1.0;
+                w(j) *= b * ((x(j) - xs) - a) + 1.0;
                 fit += w(j) * y(j);
             }
             ys = fit;
@@ -86,8 +104,15 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
 namespace {
 
 // Bisquare weights from the residuals; rw is sorted on the way to the median.
-void robustness_weights(const double* res, double* rw, int n) {
-    for (int i = 0; i < n; ++i) rw[i] = std::fabs(res[i]);
+// A residual no larger than `rounding` is the rounding of a fit that passes
+// through its point and counts as 0: where more than half the points are
+// fitted exactly (neighbourhoods that reproduce the data), six times the
+// median absolute residual is then 0 as it is in exact arithmetic, and the
+// points fitted exactly keep weight 1 while the others get 0, instead of
+// weights drawn from rounding.
+void robustness_weights(const double* res, double* rw, int n, double rounding) {
+    auto size = [rounding](double r) { return std::fabs(r) <= rounding ? 0.0 : std::fabs(r); };
+    for (int i = 0; i < n; ++i) rw[i] = size(res[i]);
     sort_by_key(rw, n);
     const int m1 = n / 2 + 1;
     const int m2 = n - m1 + 1;
@@ -96,7 +121,7 @@ void robustness_weights(const double* res, double* rw, int n) {
     const double c1 = 0.001 * cmad;
     // With cmad = 0 the middle branch is empty: no division by zero.
     for (int i = 0; i < n; ++i) {
-        const double r = std::fabs(res[i]);
+        const double r = size(res[i]);
         if (r <= c1) {
             rw[i] = 1.0;
         } else if (r <= c9) {
@@ -109,19 +134,24 @@ void robustness_weights(const double* res, double* rw, int n) {
     }
 }
 
-}  // namespace
-
-bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, int nsteps,
+// The passes of the smoother on x and y as they are given (ascending x).
+void smooth_passes(const double* xv, const double* yv, int n, double fraction, int nsteps,
                    double delta, double* ysv, double* rw, double* res) {
-    for (int i = 1; i < n; ++i) {
-        if (xv[i - 1] > xv[i]) return false;
-    }
-    if (n < 1) return true;
     auto x = [xv](int i) { return xv[i - 1]; };
     auto y = [yv](int i) { return yv[i - 1]; };
     auto ys = [ysv](int i) -> double& { return ysv[i - 1]; };
 
     const int ns = std::max(std::min(static_cast<int>(fraction * n), n), 2);
+    // The rounding of a residual: a fitted value is a sum of at most n terms
+    // w(j)·y(j) whose weights add up to 1 (a few times 1 with the straight-
+    // line correction), so its error is below a few units of n·ε times the
+    // largest |y|, and interpolation adds no more than one rounding. y comes
+    // here measured from a central value whenever it lies far from 0 for its
+    // spread, so the largest |y| is at most twice the spread of y, whatever
+    // its size.
+    double largest = 0.0;
+    for (int k = 0; k < n; ++k) largest = std::max(largest, std::fabs(yv[k]));
+    const double rounding = 8.0 * n * std::numeric_limits<double>::epsilon() * largest;
     // A long counter: NSTEPS may be as large as an int holds.
     const long long passes = static_cast<long long>(std::max(nsteps, 0)) + 1;
     for (long long pass = 1; pass <= passes; ++pass) {
@@ -148,11 +178,12 @@ bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, i
                 }
             }
             // Skip ahead to the last point within delta; ties with the
-            // fitted point take its value.
+            // fitted point take its value. "Within delta" is tested on the
+            // distance x(i) - x(last) rather than against x(last) + delta,
+            // whose rounding would depend on where the data lie.
             last = i;
-            const double cut = x(last) + delta;
             for (i = last + 1; i <= n; ++i) {
-                if (x(i) > cut) break;
+                if (x(i) - x(last) > delta) break;
                 if (x(i) == x(last)) {
                     ys(i) = ys(last);
                     last = i;
@@ -163,7 +194,45 @@ bool lowess_smooth(const double* xv, const double* yv, int n, double fraction, i
         }
         for (int k = 0; k < n; ++k) res[k] = yv[k] - ysv[k];
         if (pass == passes) break;
-        robustness_weights(res, rw, n);
+        robustness_weights(res, rw, n, rounding);
+    }
+}
+
+}  // namespace
+
+bool lowess_smooth(const double* x, const double* y, int n, double fraction, int nsteps,
+                   double delta, double* ys, double* rw, double* res) {
+    for (int i = 1; i < n; ++i) {
+        if (x[i - 1] > x[i]) return false;
+    }
+    if (n < 1) return true;
+    // The smooth does not change when x is shifted or scaled, and moves with
+    // y. x enters only through differences, formed about the fitted point, so
+    // an offset costs nothing; values far from 1 are brought near it by a
+    // power of two (exact), so that the sums of squares neither overflow nor
+    // vanish.
+    const int ex = scaling_exponent(x, n);
+    std::vector<double> x_scaled;
+    if (ex != 0) {
+        x_scaled.assign(x, x + n);
+        scale_down(x_scaled.data(), n, ex);
+        x = x_scaled.data();
+        delta = std::ldexp(delta, -ex);
+    }
+    // y is smoothed as its distance from a central value of its own (a data
+    // value, when the values lie far from 0 for their spread): the local
+    // means, the interpolation and the residuals then keep the digits in
+    // which the values differ, however large their common part.
+    const int ey = scaling_exponent(y, n);
+    std::vector<double> yc(y, y + n), scratch(static_cast<std::size_t>(n));
+    scale_down(yc.data(), n, ey);
+    const double centre = central_value(yc.data(), n, scratch.data());
+    for (double& v : yc) v -= centre;
+
+    smooth_passes(x, yc.data(), n, fraction, nsteps, delta, ys, rw, res);
+    for (int i = 0; i < n; ++i) {
+        ys[i] = std::ldexp(centre + ys[i], ey);
+        res[i] = std::ldexp(res[i], ey);
     }
     return true;
 }
@@ -178,7 +247,10 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
     display.report.screen().write(stand_by);
     if (n < 1) return;
     sort_pairs(x, y, n);
-    const double delta = 0.01 * (x[n - 1] - x[0]);
+    // One percent of the x range, formed on scaled values when the range
+    // itself would overflow.
+    const int ex = scaling_exponent(x, n);
+    const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
     lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res);
     show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace tavrin {
@@ -52,6 +54,24 @@ TEST(LowessSmooth, NeighbourhoodsOfTwoReproduceDistinctData) {
     std::vector<double> x = {0, 1, 3, 4, 8, 9.5};
     std::vector<double> y = {2, -1, 5, 4, 0, 7};
     for (int nsteps : {0, 2}) expect_values(smooth(x, y, 0.3, nsteps).ys, y);
+}
+
+// Neighbourhoods of three points hold two with weight (the third lies at the
+// half-width), and the line through two points passes through both: every
+// point is fitted by itself, and every residual is 0 in exact arithmetic, so
+// six times the median absolute residual is 0 and every point keeps weight
+// 1. Residuals of the size of the rounding must count as 0 here, not draw
+// weights of 0 that pull points onto their neighbours.
+TEST(LowessSmooth, NeighbourhoodsOfThreeReproduceTheDataAndKeepTheirWeights) {
+    std::vector<double> x = {-1.48673, -1.3887, -0.7823, -0.64472, -0.27526, -0.09783,
+                             0.17078,  0.18487, 0.55969, 1.34909,  1.79778,  2.59218};
+    std::vector<double> y = {6.6383, 8.8362, 4.9283, 5.1628, 4.9171, 4.8556,
+                             3.8916, 4.0229, 4.8414, 6.1944, 7.2096, 15.9461};
+    for (int nsteps : {0, 1, 2}) {
+        Smooth s = smooth(x, y, 0.3, nsteps);  // 0.3 x 12: neighbourhoods of three
+        expect_values(s.ys, y, 1e-12);
+        if (nsteps > 0) expect_values(s.rw, std::vector<double>(12, 1.0), 0.0);
+    }
 }
 
 // All x equal: one fit over the whole sample (every point is tied with the
@@ -135,6 +155,103 @@ TEST(LowessSmooth, PointsWithinDeltaAreInterpolated) {
     ASSERT_TRUE(
         lowess_local_fit(x.data(), y.data(), 13, 5.02, own, 4, 9, w.data(), false, nullptr));
     EXPECT_GT(std::fabs(own - s.ys[6]), 1e-3);
+}
+
+// Data on a binary grid (x in sixteenths with runs of ties, y in 1/128ths),
+// so that a shift by 2^45 and a scaling by a power of two are exact. The
+// smooth does not change when x is shifted or scaled and moves with y; the
+// residuals and robustness weights move with y's units only.
+struct GridData {
+    std::vector<double> x, y;
+};
+
+GridData grid_data() {
+    GridData d;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 3), level(-400, 400);
+    int k = 0;
+    for (int i = 0; i < 60; ++i) {
+        k += step(random);  // steps of 0 make ties
+        d.x.push_back(k / 16.0);
+        d.y.push_back((level(random) + 3 * k) / 128.0);
+    }
+    d.y[17] += 40;  // an outlier for the robustness weights
+    return d;
+}
+
+TEST(LowessSmooth, ShiftsAndPowerOfTwoScalingsOfXAndY) {
+    const double offset = std::ldexp(1.0, 45);
+    struct Case {
+        const char* what;
+        double x_scale, x_shift, y_scale, y_shift;
+    } cases[] = {
+        {"x plus 2^45", 1, offset, 1, 0},
+        {"x less 2^45", 1, -offset, 1, 0},
+        {"x times 2^600", std::ldexp(1.0, 600), 0, 1, 0},
+        {"x times 2^-600", std::ldexp(1.0, -600), 0, 1, 0},
+        {"x times 2^-40 plus 256", std::ldexp(1.0, -40), 256, 1, 0},
+        {"y times 2^600", 1, 0, std::ldexp(1.0, 600), 0},
+        {"y times 2^-600", 1, 0, std::ldexp(1.0, -600), 0},
+        {"y times 2^60", 1, 0, std::ldexp(1.0, 60), 0},
+        {"y plus 2^45", 1, 0, 1, offset},
+        {"both moved", std::ldexp(1.0, 300), offset, std::ldexp(1.0, -300), 0},
+    };
+    const GridData d = grid_data();
+    for (double f : {0.2, 0.5}) {
+        const Smooth want = smooth(d.x, d.y, f, 2);
+        ASSERT_TRUE(want.ok);
+        for (const Case& c : cases) {
+            std::vector<double> x(d.x), y(d.y);
+            for (double& v : x) v = v * c.x_scale + c.x_shift;
+            for (double& v : y) v = v * c.y_scale + c.y_shift;
+            const Smooth got = smooth(x, y, f, 2);
+            ASSERT_TRUE(got.ok);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                // With y shifted the smooth is rounded to the shifted values'
+                // spacing, 2^-7 at 2^45, and is worked out from another
+                // origin (the residuals agree to rounding); otherwise it is
+                // the same number.
+                const bool shifted = c.y_shift != 0;
+                const double moved = (got.ys[i] - c.y_shift) / c.y_scale;
+                ASSERT_NEAR(moved, want.ys[i], shifted ? 0x1p-8 : 0.0)
+                    << c.what << ", f " << f << ", i " << i;
+                ASSERT_NEAR(got.res[i] / c.y_scale, want.res[i], shifted ? 1e-12 : 0.0)
+                    << c.what << ", i " << i;
+                ASSERT_NEAR(got.rw[i], want.rw[i], shifted ? 1e-12 : 0.0) << c.what << ", i " << i;
+            }
+        }
+    }
+}
+
+// Cases tied in x may come from the sort in any order: the smooth, a
+// function of x, must not depend on it. Reversing y within every run of ties
+// changes which tied cases a window's positions take in at its ends (those
+// left out at the left end lie at the half-width, with weight 0).
+TEST(LowessSmooth, TiedCasesInAnotherOrder) {
+    // Runs of up to five ties at irregular steps.
+    GridData d;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> run(1, 5), gap(1, 4), level(-50, 50);
+    for (int k = 0; d.x.size() < 60; k += gap(random)) {
+        for (int r = run(random); r > 0; --r) {
+            d.x.push_back(k);
+            d.y.push_back(level(random) / 8.0);
+        }
+    }
+    for (double f : {0.1, 0.15, 0.2, 0.3, 0.5}) {
+        const Smooth want = smooth(d.x, d.y, f, 2);
+        std::vector<double> y(d.y);
+        for (std::size_t first = 0; first < y.size();) {
+            std::size_t end = first + 1;
+            while (end < y.size() && d.x[end] == d.x[first]) ++end;
+            std::reverse(y.begin() + static_cast<long>(first), y.begin() + static_cast<long>(end));
+            first = end;
+        }
+        const Smooth got = smooth(d.x, y, f, 2);
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            ASSERT_NEAR(got.ys[i], want.ys[i], 1e-12) << "f " << f << ", i " << i;
+        }
+    }
 }
 
 TEST(LowessLocalFit, LineCorrectionOnlyWithSpreadInX) {

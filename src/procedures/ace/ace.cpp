@@ -242,12 +242,18 @@ double geometric_mean(const double* v, int n) {
 }
 
 double box_cox_ss(const double* v, const double* t, int n, double lambda, double g, double* b) {
-    // Each transformed value once: the power is the costly part.
-    if (lambda == 0.0) {
-        for (int i = 0; i < n; ++i) b[i] = g * std::log(v[i]);
-    } else {
-        const double scale = lambda * std::pow(g, lambda - 1.0);
-        for (int i = 0; i < n; ++i) b[i] = (std::pow(v[i], lambda) - 1.0) / scale;
+    // B = (V^λ - 1) / (λ G^(λ-1)) differs by a constant, which SS does not
+    // see, from G·((V/G)^λ - 1)/λ = G·expm1(λ·ln(V/G))/λ, and this is the
+    // form computed: V^λ - 1 cancels to -1 or to V^λ when V lies far from 1
+    // (V^-3 of values near 1E18 is 1E-54), while V/G lies near 1 whatever
+    // the units of V. The factor G is taken out: SS is G² times the SS of
+    // expm1(λ·ln(V/G))/λ (ln(V/G) itself at λ = 0), so B neither overflows
+    // nor vanishes for large or small V, and SS moves with the square of the
+    // units as it must.
+    const double log_g = std::log(g);
+    for (int i = 0; i < n; ++i) {
+        const double d = std::log(v[i]) - log_g;
+        b[i] = lambda == 0.0 ? d : std::expm1(lambda * d) / lambda;
     }
     double t_mean = 0.0, b_mean = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -261,13 +267,16 @@ double box_cox_ss(const double* v, const double* t, int n, double lambda, double
         sbb += db * db;
         stb += dt * db;
     }
-    // On a constant t nothing is explained; rounding must not make the
+    // On a constant t (tested on the values themselves: its computed mean
+    // need not equal it) nothing is explained; rounding must not make the
     // residual sum of squares negative.
-    double ss = stt > 0.0 ? sbb - stb * stb / stt : sbb;
-    // Powers of very large values overflow: the sum is then too large to
+    const bool constant_t = std::all_of(t, t + n, [&](double value) { return value == t[0]; });
+    double ss = constant_t || !(stt > 0.0) ? sbb : sbb - stb * stb / stt;
+    // Powers of very large ratios overflow: the sum is then too large to
     // show, and prints as asterisks like any field it does not fit.
     if (std::isnan(ss)) return std::numeric_limits<double>::infinity();
-    return ss < 0.0 ? 0.0 : ss;
+    if (!(ss > 0.0)) return 0.0;
+    return ss * g * g;
 }
 
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,

@@ -83,6 +83,42 @@ TEST(BoxCox, ResidualSumsOfSquares) {
     EXPECT_NEAR(box_cox_ss(v, flat.data(), 1.0), 14.0 / 3, 1e-12);
 }
 
+// SS(lambda) moves with the square of V's units: V times 2^60 gives 2^120
+// times the SS of V, at every lambda. (V^lambda - 1 of V near 1E18 would be
+// -1 or V^lambda alone.) The values of V = 1, 2, 4 against T = 0, 1, 3 by
+// hand at lambda = -3: G = 2 and B = (V^-3 - 1)/(-3 · 2^-4) = 0, 14/3, 21/4.
+TEST(BoxCox, MovesWithTheSquareOfTheUnits) {
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, b(3);
+    const double sbb = (196.0 / 9 + 441.0 / 16) - (14.0 / 3 + 21.0 / 4) * (14.0 / 3 + 21.0 / 4) / 3;
+    const double stb = (14.0 / 3 + 3 * 21.0 / 4) - 4.0 * (14.0 / 3 + 21.0 / 4) / 3;
+    const double stt = 10.0 - 16.0 / 3;
+    const double at_minus_3 = sbb - stb * stb / stt;
+    EXPECT_NEAR(box_cox_ss(v.data(), t.data(), 3, -3.0, 2.0, b.data()), at_minus_3, 1e-12);
+    for (int e : {60, -60, 300, -300}) {
+        std::vector<double> scaled{std::ldexp(1.0, e), std::ldexp(2.0, e), std::ldexp(4.0, e)};
+        const double g = geometric_mean(scaled.data(), 3);
+        const double units = std::ldexp(1.0, 2 * e);
+        EXPECT_NEAR(box_cox_ss(scaled.data(), t.data(), 3, -3.0, g, b.data()) / units, at_minus_3,
+                    1e-12 * at_minus_3)
+            << e;
+        for (int k = -6; k <= 6; ++k) {
+            const double lambda = k / 2.0;
+            const double want = box_cox_ss(v.data(), t.data(), 3, lambda, 2.0, b.data());
+            EXPECT_NEAR(box_cox_ss(scaled.data(), t.data(), 3, lambda, g, b.data()) / units, want,
+                        1e-12 * (want + 1e-3))
+                << e << " " << lambda;
+        }
+    }
+    // In the table, 2^120 times a value near 1 does not fit F18.4.
+    std::vector<double> scaled{std::ldexp(1.0, 60), std::ldexp(2.0, 60), std::ldexp(4.0, 60)};
+    std::vector<double> scratch(3);
+    testing::MemoryReport out;
+    write_box_cox_table(out.report, scaled.data(), t.data(), 3, name, scratch.data());
+    EXPECT_NE(out.file().find(std::string(29, ' ') + "-3.0" + std::string(18, '*')),
+              std::string::npos)
+        << out.file();
+}
+
 TEST(BoxCox, TableLayoutAndUnavailableLines) {
     std::vector<double> v{1, 2, 4}, t{0, 1, 3}, scratch(3);
     testing::MemoryReport out;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tavrin::ace {
@@ -117,11 +118,14 @@ private:
     bool validate();
     bool start();
     void centre_predictor(int i);
+    void measure_for_smoothing(int variable, int i);
+    double for_smoothing(int variable, double value) const;
     void order_cases(int column, int i);
     void scale_linearly();
     void backfit();
     bool update_response();
     void smooth(int code);
+    void centre_smooth();
     void fail(int code, const Layout& message, const Items& items = {});
     void not_computable();
 
@@ -131,6 +135,14 @@ private:
     ReportWriter& report_;
     double sw_ = 0.0;
     double rsq_ = 0.0;
+    // TX(., i) holds predictor i's transformation in units of 2^unit_[i - 1]
+    // of the predictor's own until the linear scaling takes it into TY's.
+    std::array<int, max_predictors> unit_{};
+    // How each variable's values (predictors 1 .. p, the response p + 1)
+    // reach the smoothers: times 2^-exponent, less the smallest so scaled.
+    std::array<bool, max_predictors + 1> measured_{};
+    std::array<int, max_predictors + 1> exponent_{};
+    std::array<double, max_predictors + 1> origin_{};
     int used_ = 0;
     int error_ = 0;
 };
@@ -169,29 +181,103 @@ bool Estimation::validate() {
     return true;
 }
 
+// What the estimation leaves unchanged: R² and the transformations do not
+// depend on where the data lie or on their units, and the arithmetic below
+// keeps that so (centred sums, powers of two). Three parts of the method
+// itself are tied to the units: a value at or above the exclusion threshold
+// 1E20 counts as missing (an absolute code, so data scaled past it are other
+// data); periodic values are wrapped over (0, 1); and the initial linear
+// scaling stops on coefficients compared in the predictors' units.
+
+// The power of two nearest the largest magnitude among the finite values
+// below the exclusion threshold (0 when there is none, or only zeros).
+template <typename Value>
+int exponent_of_largest(int n, Value&& value) {
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        const double v = value(j);
+        if (v < exclusion_threshold && std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+    }
+    return largest > 0.0 ? std::ilogb(largest) : 0;
+}
+
 // Subtracts the weighted mean of the values below the exclusion threshold and
 // sets the excluded ones to 0. False when the kept values have no weight.
+//
+// The mean is formed about the smallest kept value (a data value), so that
+// the centred values keep the digits in which the data differ however large
+// their common part, and constant data centre to exactly 0; the values are
+// brought near 1 by powers of two first (exact), so that no difference
+// overflows, and the centred values again, so that their squares neither
+// overflow nor vanish. `unit` receives the power of two of the result's
+// units: the centred data are the values left times 2^unit.
 template <typename Value>
-bool centre(int n, const double* w, Value&& value) {
-    double sum = 0.0, weight = 0.0;
+bool centre(int n, const double* w, Value&& value, int& unit) {
+    unit = 0;
+    double weight = 0.0;
     for (int j = 1; j <= n; ++j) {
-        if (value(j) < exclusion_threshold) {
-            sum += w[j - 1] * value(j);
-            weight += w[j - 1];
-        }
+        if (value(j) < exclusion_threshold) weight += w[j - 1];
     }
     if (weight <= 0.0) return false;
-    double mean = sum / weight;
-    for (int j = 1; j <= n; ++j) value(j) = value(j) < exclusion_threshold ? value(j) - mean : 0.0;
+    const int e = exponent_of_largest(n, value);
+    double origin = std::numeric_limits<double>::infinity();
+    for (int j = 1; j <= n; ++j) {
+        if (value(j) < exclusion_threshold) origin = std::min(origin, std::ldexp(value(j), -e));
+    }
+    double sum = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        if (value(j) < exclusion_threshold) sum += w[j - 1] * (std::ldexp(value(j), -e) - origin);
+    }
+    const double mean = sum / weight;
+    for (int j = 1; j <= n; ++j) {
+        value(j) =
+            value(j) < exclusion_threshold ? (std::ldexp(value(j), -e) - origin) - mean : 0.0;
+    }
+    const int spread = exponent_of_largest(n, value);
+    for (int j = 1; j <= n; ++j) value(j) = std::ldexp(value(j), -spread);
+    unit = e + spread;
     return true;
 }
 
 void Estimation::centre_predictor(int i) {
-    if (!centre(n_, a_.w, [&](int j) -> double& { return TX(j, i); })) {
+    auto column = [&](int j) -> double& { return TX(j, i); };
+    if (!centre(n_, a_.w, column, unit_[i - 1])) {
         for (int j = 1; j <= n_; ++j) TX(j, i) = 0.0;
     }
 }
 
+// The smooths of codes 1, 3 and 4 do not change when their x is shifted or
+// scaled, so they are given x measured from the variable's smallest kept
+// value in units near its largest magnitude: the running sums of the
+// smoothers then keep the digits in which the values differ, and their
+// squares stay in range. Periodic values (code 2) are smoothed as they are,
+// since the method wraps them over (0, 1); categorical ones (code 5) need
+// only their ties. Excluded values stay as they are and still sort last.
+void Estimation::measure_for_smoothing(int variable, int i) {
+    const int code = std::abs(L(variable));
+    auto value = [&](int j) { return i == 0 ? Y(j) : X(i, j); };
+    std::size_t k = static_cast<std::size_t>(variable - 1);
+    measured_[k] = code == code_unconstrained || code == code_monotone || code == code_linear;
+    if (!measured_[k]) return;
+    exponent_[k] = exponent_of_largest(n_, value);
+    double origin = std::numeric_limits<double>::infinity();
+    for (int j = 1; j <= n_; ++j) {
+        if (value(j) < exclusion_threshold)
+            origin = std::min(origin, std::ldexp(value(j), -exponent_[k]));
+    }
+    origin_[k] = std::isfinite(origin) ? origin : 0.0;
+}
+
+double Estimation::for_smoothing(int variable, double value) const {
+    std::size_t k = static_cast<std::size_t>(variable - 1);
+    if (!measured_[k] || !(value < exclusion_threshold)) return value;
+    return std::ldexp(value, -exponent_[k]) - origin_[k];
+}
+
+// The cases in increasing order of a variable. Among equal values the order
+// the sort leaves is part of the method (the smoothers' windows run over
+// positions), so with tied values the result depends on the order of the
+// cases by definition; with distinct values it does not.
 void Estimation::order_cases(int column, int i) {
     for (int j = 1; j <= n_; ++j) {
         M(j, column) = j;
@@ -222,7 +308,9 @@ bool Estimation::start() {
         }
         centre_predictor(i);
     }
-    if (!centre(n_, a_.w, [&](int j) -> double& { return TY(j); })) {
+    int unit = 0;  // TY is standardised below: its units do not matter
+    auto response = [&](int j) -> double& { return TY(j); };
+    if (!centre(n_, a_.w, response, unit)) {
         fail(error_no_weight, no_weight);
         return false;
     }
@@ -233,6 +321,9 @@ bool Estimation::start() {
         not_computable();
         return false;
     }
+    // Centred about a data value, constant data give exactly 0, and any other
+    // data a positive sum (some centred value is not 0, and the scaling keeps
+    // its square from vanishing): the test is exact.
     if (v <= 0.0) {
         if (L(p_ + 1) > 0) {
             fail(error_constant_y, constant_y);
@@ -245,8 +336,12 @@ bool Estimation::start() {
     for (int j = 1; j <= n_; ++j) TY(j) /= root;
 
     order_cases(p_ + 1, 0);
+    measure_for_smoothing(p_ + 1, 0);
     for (int i = 1; i <= p_; ++i) {
-        if (L(i) != 0) order_cases(i, i);
+        if (L(i) != 0) {
+            order_cases(i, i);
+            measure_for_smoothing(i, i);
+        }
     }
     scale_linearly();
     return true;
@@ -297,13 +392,33 @@ void Estimation::scale_linearly() {
                 d_prev[i] = d[i];
             }
         }
+        // The stopping test compares the coefficients in the predictors' own
+        // units, as the method defines it, so how many sweeps are made (not
+        // where they lead: p steps of conjugate gradients reach the least
+        // squares fit) depends on those units. The columns are held in units
+        // of 2^unit_ of the predictors' (exact powers of two near their
+        // size, which also keeps the sums in range); a coefficient of a held
+        // column is 2^unit_ times the coefficient in the predictor's units.
         double change = 0.0;
-        for (int i = 0; i < p_; ++i) change = std::max(change, std::fabs(c[i] - c_old[i]));
+        for (int i = 0; i < p_; ++i) {
+            change = std::max(change, std::ldexp(std::fabs(c[i] - c_old[i]),
+                                                 -unit_[static_cast<std::size_t>(i)]));
+        }
         if (change < tolerance_ || sweep >= p_) break;
     }
     for (int i = 1; i <= p_; ++i) {
         for (int j = 1; j <= n_; ++j) TX(j, i) = c[i - 1] * TX(j, i);
     }
+}
+
+// Subtracts from the smooth in Z(., 3) its weighted mean (weights Z(., 4)),
+// formed about its first value so that a constant smooth centres to exactly 0.
+void Estimation::centre_smooth() {
+    const double origin = Z(1, 3);
+    double sum = 0.0;
+    for (int q = 1; q <= n_; ++q) sum += (Z(q, 3) - origin) * Z(q, 4);
+    const double mean = sum / sw_;
+    for (int q = 1; q <= n_; ++q) Z(q, 3) = (Z(q, 3) - origin) - mean;
 }
 
 void Estimation::smooth(int code) {
@@ -327,16 +442,13 @@ void Estimation::backfit() {
             for (int q = 1; q <= n_; ++q) {
                 int c = M(q, i);
                 Z(q, 1) = Z(c, 5) + TX(c, i);
-                Z(q, 2) = X(i, c);
+                Z(q, 2) = for_smoothing(i, X(i, c));
                 Z(q, 4) = W(c);
             }
             smooth(L(i));
-            double mean = 0.0;
-            for (int q = 1; q <= n_; ++q) mean += Z(q, 3) * Z(q, 4);
-            mean /= sw_;
+            centre_smooth();
             double sv = 0.0;
             for (int q = 1; q <= n_; ++q) {
-                Z(q, 3) -= mean;
                 sv += (Z(q, 1) - Z(q, 3)) * (Z(q, 1) - Z(q, 3)) * Z(q, 4);
             }
             double rsq_i = 1.0 - sv / sw_;
@@ -363,28 +475,31 @@ bool Estimation::update_response() {
         for (int i = 1; i <= p_; ++i) {
             if (L(i) != 0) Z(q, 1) += TX(c, i);
         }
-        Z(q, 2) = Y(c);
+        Z(q, 2) = for_smoothing(p_ + 1, Y(c));
         Z(q, 4) = W(c);
     }
     smooth(L(p_ + 1));
-    double mean = 0.0;
+    double largest_sum = 0.0;
     for (int q = 1; q <= n_; ++q) {
         int c = M(q, p_ + 1);
-        mean += Z(q, 3) * W(c);
+        largest_sum = std::max(largest_sum, std::fabs(Z(q, 1)));
         Z(c, 2) = Z(q, 1);  // the predictors' sum, now in case order
     }
-    mean /= sw_;
+    centre_smooth();
     double v = 0.0;
-    for (int q = 1; q <= n_; ++q) {
-        Z(q, 3) -= mean;
-        v += Z(q, 3) * Z(q, 3) * Z(q, 4);
-    }
+    for (int q = 1; q <= n_; ++q) v += Z(q, 3) * Z(q, 3) * Z(q, 4);
     v /= sw_;
     if (!std::isfinite(v)) {
         not_computable();
         return false;
     }
-    if (v <= 0.0) {
+    // No variance: the smooth is constant. A smooth of constant values comes
+    // out of the running sums of the smoothers constant only up to their
+    // rounding, which is at most a few units of n·ε times the largest value
+    // smoothed per value (each of the n updates of a running mean rounds by
+    // ε times its size); a spread below 16·n·ε of that is such rounding.
+    const double rounding = 16.0 * n_ * std::numeric_limits<double>::epsilon() * largest_sum;
+    if (v <= 0.0 || std::sqrt(v) <= rounding) {
         fail(error_constant_ty, constant_ty);
         return false;
     }

@@ -212,6 +212,127 @@ TEST(EstimateAce, UnusableAndExcludedPredictorsGetZero) {
     }
 }
 
+// Data on a binary grid (multiples of 1/128, distinct in every variable), so
+// that a shift by 2^45 and a scaling by a power of two are exact. R² and the
+// transformations (TY standardised, TX in TY's units) do not depend on where
+// the data lie or on their units, so the transformed copies must give the
+// very values of the original: every step works on the data's differences in
+// units near their size, which these transformations leave exactly as they
+// are. Values stay below the exclusion threshold 1E20, which is absolute by
+// definition (a value at or above it counts as missing).
+Problem grid_problem(int n) {
+    Problem pr(2, n);
+    for (int j = 1; j <= n; ++j) {
+        double x1 = ((7 * j) % n) / 16.0;
+        double x2 = ((11 * j) % n - n / 2) / 8.0;
+        pr.X(1, j) = x1;
+        pr.X(2, j) = x2;
+        double f = std::exp(x1 / 2 + 0.05 * x2 * x2) + 0.3 * std::sin(5.0 * j);
+        pr.y[j - 1] = (std::floor(16 * f) * 64 + j) / 128;  // distinct: j < 64
+    }
+    return pr;
+}
+
+TEST(EstimateAce, ShiftsAndPowerOfTwoScalingsChangeNothing) {
+    const double offset = std::ldexp(1.0, 45);
+    struct Case {
+        const char* what;
+        int variable;  // 0 the response, 1 or 2 a predictor
+        double scale, shift;
+    } cases[] = {
+        {"y times 2^60", 0, std::ldexp(1.0, 60), 0},
+        {"y times 2^-60", 0, std::ldexp(1.0, -60), 0},
+        {"y times 2^-600", 0, std::ldexp(1.0, -600), 0},
+        {"y plus 2^45", 0, 1, offset},
+        {"y minus 2^45", 0, 1, -offset},
+        {"x1 times 2^60", 1, std::ldexp(1.0, 60), 0},
+        {"x1 times 2^-600", 1, std::ldexp(1.0, -600), 0},
+        {"x1 plus 2^45", 1, 1, offset},
+        {"x2 times 2^-300", 2, std::ldexp(1.0, -300), 0},
+        {"x1 times -2^600", 1, -std::ldexp(1.0, 600), 0},  // x1 >= 0: all below 1E20
+        {"x2 minus 2^45", 2, 1, -offset},
+    };
+    for (int code : {code_unconstrained, code_monotone, code_linear}) {
+        for (int n : {30, 50}) {  // a fixed span, and the span chosen by cross-validation
+            const double span = n < small_data_cases ? small_data_span : 0.0;
+            Problem base = grid_problem(n);
+            base.codes = {code, code, code};
+            tavrin::testing::MemoryReport base_out;
+            Result want = base.estimate(base_out, span);
+            ASSERT_EQ(want.error, 0);
+            for (const Case& c : cases) {
+                if (code != code_unconstrained && c.scale < 0) continue;  // flips a monotone fit
+                Problem moved = grid_problem(n);
+                moved.codes = base.codes;
+                for (int j = 1; j <= n; ++j) {
+                    double& v = c.variable == 0 ? moved.y[j - 1] : moved.X(c.variable, j);
+                    v = v * c.scale + c.shift;
+                }
+                tavrin::testing::MemoryReport out;
+                Result got = moved.estimate(out, span);
+                ASSERT_EQ(got.error, 0) << c.what;
+                EXPECT_EQ(out.file(), base_out.file()) << c.what;
+                // A negative scale reverses the order of x1, and with it the
+                // order in which the smoothers add their terms: equal up to
+                // rounding then, and to the last bit otherwise.
+                const double tol = c.scale < 0 ? 1e-9 : 0.0;
+                EXPECT_NEAR(got.rsq, want.rsq, tol) << c.what << " code " << code << " n " << n;
+                for (int j = 0; j < n; ++j) {
+                    ASSERT_NEAR(moved.ty[j], base.ty[j], tol) << c.what << " code " << code;
+                    ASSERT_NEAR(moved.tx[j], base.tx[j], tol) << c.what << " code " << code;
+                    ASSERT_NEAR(moved.tx[n + j], base.tx[n + j], tol) << c.what << " " << j;
+                }
+            }
+        }
+    }
+}
+
+// With distinct values the case order does not enter the orderings; only
+// sums over the cases are taken in another order, which changes rounding.
+TEST(EstimateAce, ReorderedCasesGiveTheSameFit) {
+    Problem base = grid_problem(50);
+    Problem reversed = base;
+    for (int j = 1; j <= 50; ++j) {
+        reversed.y[j - 1] = base.y[50 - j];
+        reversed.X(1, j) = base.X(1, 51 - j);
+        reversed.X(2, j) = base.X(2, 51 - j);
+    }
+    tavrin::testing::MemoryReport a, b;
+    Result want = base.estimate(a), got = reversed.estimate(b);
+    ASSERT_EQ(got.error, 0);
+    EXPECT_NEAR(got.rsq, want.rsq, 1e-12);
+    EXPECT_EQ(a.file(), b.file());
+    for (int j = 0; j < 50; ++j) EXPECT_NEAR(reversed.ty[j], base.ty[49 - j], 1e-9);
+}
+
+// Constant data are constant exactly, whatever their size: 0.1 has no
+// finite binary form, and its computed mean is not 0.1.
+TEST(EstimateAce, ConstantDataGiveTheirErrorsAtAnyOffset) {
+    for (double value : {0.1, 1e15 + 0.1, -3e-300, 7e19}) {
+        Problem pr(1, 8);
+        for (int j = 1; j <= 8; ++j) {
+            pr.X(1, j) = j;
+            pr.y[j - 1] = value;
+        }
+        tavrin::testing::MemoryReport out;
+        EXPECT_EQ(pr.estimate(out).error, error_constant_y) << value;
+    }
+    // A constant predictor explains nothing: the response's transformation,
+    // the smooth of 0 against Y, has no variance.
+    for (double value : {0.1, 1e15 + 0.1}) {
+        for (int code : {code_unconstrained, code_linear, code_categorical}) {
+            Problem pr(1, 45);
+            for (int j = 1; j <= 45; ++j) {
+                pr.X(1, j) = value;
+                pr.y[j - 1] = std::sin(j);
+            }
+            pr.codes = {code, 1};
+            tavrin::testing::MemoryReport out;
+            EXPECT_EQ(pr.estimate(out).error, error_constant_ty) << value << " " << code;
+        }
+    }
+}
+
 TEST(EstimateAce, NeverMoreThanTwentyIterations) {
     std::mt19937 random(3);
     std::normal_distribution<double> noise;

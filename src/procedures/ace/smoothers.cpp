@@ -242,21 +242,30 @@ void smooth_by_code(int code, int n, const double* x, const double* y, const dou
         return;
     }
     if (code == code_linear) {
-        double sw = 0.0, sx = 0.0, sxx = 0.0, sxy = 0.0;
+        // The least-squares slope from sums centred about the weighted mean
+        // of x, itself formed about the smallest x (a data value): the raw
+        // sums S_xx - S_x²/S_w would lose every digit in which the x values
+        // differ once their common part is large, and would leave rounding
+        // in place of 0 for a constant x. Centred so, a constant x gives
+        // D = 0 exactly (no slope), and any other x a positive D.
+        double sw = 0.0, sx = 0.0;
         for (int i = 0; i < m; ++i) {
             sw += w[i];
-            sx += w[i] * x[i];
-            sxx += w[i] * x[i] * x[i];
-            sxy += w[i] * x[i] * y[i];
+            sx += w[i] * (x[i] - x[0]);
         }
         if (sw <= 0.0) {
             for (int i = 0; i < m; ++i) smo[i] = 0.0;
             return;
         }
-        double d = sxx - sx * sx / sw;
+        double mean = sx / sw;  // from x[0]
+        double d = 0.0, sxy = 0.0;
+        for (int i = 0; i < m; ++i) {
+            double centred = (x[i] - x[0]) - mean;
+            d += w[i] * centred * centred;
+            sxy += w[i] * centred * y[i];
+        }
         double slope = d > 0.0 ? sxy / d : 0.0;
-        double mean = sx / sw;
-        for (int i = 0; i < m; ++i) smo[i] = slope * (x[i] - mean);
+        for (int i = 0; i < m; ++i) smo[i] = slope * ((x[i] - x[0]) - mean);
         return;
     }
     super_smoother(m, x, y, w, code, span, smo, scratch);
