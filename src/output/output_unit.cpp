@@ -67,9 +67,8 @@ void OutputUnit::close() {
 
 namespace {
 
-// Y, N, YES or NO, in any case, with blanks around, or a blank line, after
-// which the question is asked again: where no one types at a terminal, any
-// other line is a command and is left to be run.
+// Y, N, YES or NO (NO starts a command word too), in any case, with blanks
+// around, or a blank line, after which the question is asked again.
 bool is_yes_no_or_blank(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return true;

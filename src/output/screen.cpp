@@ -30,12 +30,10 @@ bool is_blank(std::string_view line) {
 
 }  // namespace
 
-bool is_word_or_blank(std::string_view line) {
+bool is_letter_or_blank(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return true;
-    const std::size_t gap = line.find_first_of(" \t\r", first);
-    return gap == std::string_view::npos ||
-           line.find_first_not_of(" \t\r", gap) == std::string_view::npos;
+    return first == std::string_view::npos ||
+           line.find_first_not_of(" \t\r", first + 1) == std::string_view::npos;
 }
 
 bool Screen::take_line(std::string& line, bool command) {
@@ -92,7 +90,7 @@ Screen::Answer Screen::read_answer(std::string& line, AnswerTest is_answer) {
         line = std::move(read);
         return answer;
     }
-    if (!is_answer(read)) {
+    if (!is_answer(read) && holds_command_ != nullptr && holds_command_(read)) {
         left_for_command_ = std::move(read);
         left_line_number_ = line_number_;
         read.clear();

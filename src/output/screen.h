@@ -12,9 +12,9 @@
 
 namespace tavrin {
 
-// The answers a question that takes a letter accepts where no one types at a
-// terminal: a line of one word (its first letter counts), or a blank line.
-bool is_word_or_blank(std::string_view line);
+// A line of one letter, or a blank line: answers to a question that takes a
+// letter even where the letter starts a command word.
+bool is_letter_or_blank(std::string_view line);
 
 class Screen {
 public:
@@ -26,19 +26,22 @@ public:
     // Reads one line from the keyboard (standard input): a command line
     // (`command` set) or the answer to a pause. When no one types at a
     // terminal the line is written after the prompt, so that a piped
-    // session's screen reads like a typed one, and a pause takes only an
-    // empty (or blank) line: a line that holds anything else is left for the
-    // command reader and the pause counts as answered with Enter, so that a
-    // script without blank lines loses no command. False at end of input. A
-    // read that Ctrl-C ends gives an empty line, the answer it stands for.
+    // session's screen reads like a typed one, and a pause never takes a
+    // line that holds a command: that line is left for the command reader
+    // and the pause counts as answered with Enter, so that a script without
+    // blank lines loses no command. False at end of input. A read that
+    // Ctrl-C ends gives an empty line, the answer it stands for.
     bool read_line(std::string& line, bool command = false);
 
     // A question's answer. At a terminal every line is an answer. Otherwise
-    // a line that `is_answer` refuses is left for the command reader, and
-    // the question is told so (not_given) with `line` empty.
+    // a line that `is_answer` refuses and that holds a command is left for
+    // the command reader, and the question is told so (not_given) with
+    // `line` empty; any other line is the answer the question judges.
     enum class Answer { given, not_given, end_of_input };
     using AnswerTest = bool (*)(std::string_view line);
     Answer read_answer(std::string& line, AnswerTest is_answer);
+    // How to tell a line that holds a command (the command reader's rule).
+    void set_command_test(AnswerTest holds_command) { holds_command_ = holds_command; }
     // Whether Ctrl-C ended the last read.
     bool last_read_interrupted() const { return last_read_interrupted_; }
     // Whether Ctrl-C was pressed since the last read or the last call.
@@ -69,6 +72,7 @@ private:
     void echo(const std::string& line);
 
     Console& console_;
+    AnswerTest holds_command_ = nullptr;
     std::optional<std::string> left_for_command_;
     int left_line_number_ = 0;
     int lines_taken_ = 0;

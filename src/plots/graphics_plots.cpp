@@ -127,7 +127,7 @@ std::optional<std::string> draw_on_screen(const GraphicsContext& context, const 
     }
     graphics.show();
     std::string answer;
-    context.screen.read_answer(answer, is_word_or_blank);
+    context.screen.read_answer(answer, is_letter_or_blank);
     graphics.set_video_mode(VideoMode::default_text);
     return answer;
 }

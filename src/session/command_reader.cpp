@@ -173,6 +173,20 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
     }
 }
 
+bool holds_command(std::string_view line) {
+    std::string typed(line.substr(0, physical_width));
+    for (char& c : typed) {
+        if (c == '\t') c = ' ';
+    }
+    const std::string text = normalise(typed);
+    if (text.size() < 2) return false;
+    const std::string_view code(text.data(), 2);
+    for (const CommandSlot& slot : command_table) {
+        if (slot.kind != ArgumentKind::none_slot && slot.code == code) return true;
+    }
+    return false;
+}
+
 std::optional<Command> CommandReader::read() {
     for (;;) {
         std::string joined;

@@ -27,6 +27,9 @@ struct Command {
 // A variable name placed in its 12-character token: the stem ends in column 8.
 std::string variable_token(std::string_view name);
 
+// Whether a typed line starts with a command word.
+bool holds_command(std::string_view line);
+
 class CommandReader {
 public:
     // `command_file` is the command input unit when it holds a file; the
@@ -35,7 +38,9 @@ public:
     // the keyboard is never read for commands: input ends with the file.
     CommandReader(Screen& screen, std::unique_ptr<CommandFile>& command_file,
                   bool file_only = false)
-        : screen_(screen), command_file_(command_file), file_only_(file_only) {}
+        : screen_(screen), command_file_(command_file), file_only_(file_only) {
+        screen_.set_command_test(holds_command);
+    }
 
     // The next accepted command; nothing when the input has ended.
     std::optional<Command> read();

@@ -316,12 +316,12 @@ Outcome run_estimate(Session& s, const Command&) {
     const PlotContexts plots(s);
     AceSettings settings{s.transform_mode,         s.logging,    s.graphics_available, s.resolution,
                          !s.command_file_active(), plots.files()};
-    // At the keyboard an answer is one word (or a blank line, read past):
-    // where no one types at a terminal, a line of more words is the next
-    // command, left to be run, and the specifications are not given.
+    // At the keyboard where no one types at a terminal, a line that holds a
+    // command (not a single letter) is left to be run, and the
+    // specifications are not given.
     CommandLineSource read_line = [&s](std::string& line) {
         if (s.command_file) return s.command_file->read_line(line);
-        return s.screen.read_answer(line, is_word_or_blank) == Screen::Answer::given;
+        return s.screen.read_answer(line, is_letter_or_blank) == Screen::Answer::given;
     };
     switch (ace_procedure(s.report, s.platform.display, settings, read_line, s.work, p, n,
                           s.ace_variables)) {
