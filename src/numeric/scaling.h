@@ -12,6 +12,15 @@ namespace tavrin {
 // left exactly as they are) or there is nothing to scale.
 int scaling_exponent(const double* x, int n);
 
+// One exponent for two sets of values in the same units (both scaled alike):
+// that of the values of both.
+int scaling_exponent(const double* x, int n, const double* y, int m);
+
+// v times 2^e, or the largest finite value of its sign when that is beyond
+// the reals: a result that does not fit its field prints as asterisks
+// either way, and no report shows an infinity.
+double scale_up_for_display(double v, int e);
+
 // x[i] times 2^-e for every i.
 void scale_down(double* x, int n, int e);
 

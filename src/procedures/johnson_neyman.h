@@ -13,6 +13,7 @@ namespace tavrin {
 // The least-squares line of y on x in one group.
 struct GroupRegression {
     double x_mean = 0.0;
+    double y_mean = 0.0;
     double sxx = 0.0;  // sums of squares and products of deviations from the means
     double syy = 0.0;
     double sxy = 0.0;

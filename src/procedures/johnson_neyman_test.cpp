@@ -90,17 +90,27 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
                   "      95.0% Confidence Region of Nonsignificance cannot be computed.\r\n"),
               std::string::npos);
 
-    // Lines through decimal points whose residual sums come out exactly zero
-    // but whose B^2 - AC rounds to a hair below zero: the region is still
-    // the crossing point.
+    // Lines through decimal points: y = a + b·x rounded to the nearest reals
+    // is not exactly on a line (exact arithmetic on the stored values leaves
+    // residuals of about 1E-16 of the deviations). Residuals that small are
+    // within the rounding of their computation and count as 0, except where
+    // a point's deviations are themselves that small (the first set's middle
+    // point lies at its group's mean): then the fit is not perfect and F is
+    // beyond its field. Either way the region is the crossing point. Lines
+    // through binary fractions are exactly on their lines: a perfect fit,
+    // whose B^2 - AC must not be lost to rounding either.
     struct Lines {
+        bool exact;
         double a1, b1, x1[3], a2, b2, x2[3];
     };
     const Lines lines[] = {
-        {0.8, -1.96, {1.1, 1.3, 1.5}, 0.7, 0.29, {2.3, 1.6, 1.2}},
-        {1.4, 1.62, {1.5, 2.9, 1.7}, -1.1, 0.24, {1.4, 0.8, 1.6}},
-        {0.3, -2.66, {1.5, 1.5, 1.1}, -1.2, 2.22, {1.0, 1.6, 1.9}},
-        {1.7, 1.05, {2.6, 2.1, 1.5}, -0.6, 2.03, {3.0, 0.7, 2.2}},
+        {false, 0.8, -1.96, {1.1, 1.3, 1.5}, 0.7, 0.29, {2.3, 1.6, 1.2}},
+        {false, 1.4, 1.62, {1.5, 2.9, 1.7}, -1.1, 0.24, {1.4, 0.8, 1.6}},
+        {false, 0.3, -2.66, {1.5, 1.5, 1.1}, -1.2, 2.22, {1.0, 1.6, 1.9}},
+        {false, 1.7, 1.05, {2.6, 2.1, 1.5}, -0.6, 2.03, {3.0, 0.7, 2.2}},
+        {true, 0.75, -1.875, {1.125, 1.25, 1.5}, 0.625, 0.3125, {2.25, 1.5, 1.25}},
+        {true, 1.375, 1.625, {1.5, 2.875, 1.75}, -1.125, 0.25, {1.375, 0.75, 1.625}},
+        {true, 0.3125, -2.625, {1.5, 1.5, 1.125}, -1.25, 2.25, {1.0, 1.625, 1.875}},
     };
     for (const Lines& l : lines) {
         Data d;
@@ -111,10 +121,14 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
         }
         const std::string shown = report_of(d);
         const std::string point = edit_fixed(-(l.a1 - l.a2) / (l.b1 - l.b2), 9, 3);
-        EXPECT_NE(shown.find(std::string(perfect) +
-                             "      95.0% Confidence Region of Nonsignificance   (" + point + ", " +
-                             point + ")"),
-                  std::string::npos)
+        const std::string region = "      95.0% Confidence Region of Nonsignificance   (" + point +
+                                   ", " + point + ")";
+        EXPECT_NE(shown.find(std::string(l.exact ? perfect : "\r\n") + region), std::string::npos)
+            << shown;
+        if (l.exact) continue;
+        EXPECT_TRUE(shown.find(perfect) != std::string::npos ||
+                    shown.find("Test of equal slopes [F(P)]    ******* ( .0000)") !=
+                        std::string::npos)
             << shown;
     }
 }

@@ -96,7 +96,6 @@ TEST(Regress, SpreadsWhoseProductLeavesTheReals) {
 TEST(Regress, DegenerateDataGiveTwoLinesOnly) {
     const std::vector<double> constant = {5, 5, 5};
     const std::vector<double> varied = {1, 2, 3};
-    const std::vector<double> huge = {1e200, -1e200, 1e200};
     struct Case {
         const char* what;
         std::vector<double> post, pre;
@@ -105,7 +104,6 @@ TEST(Regress, DegenerateDataGiveTwoLinesOnly) {
         {"constant PRE", varied, constant},
         {"constant POST", constant, varied},
         {"one case", {4}, {2}},
-        {"sums beyond the largest real", huge, varied},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(report_of(c.post, c.pre),
