@@ -90,7 +90,13 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
         }
         vmin = std::min(vmin, 0.0);
         vmax = std::max(vmax, 0.0);
-        if (!(hmin < hmax)) {
+        // Differences of huge values of opposite signs can lie beyond the
+        // reals in the data's units: such a plot has no axis values to show.
+        const bool representable = std::isfinite(std::ldexp(vmin, exponent)) &&
+                                   std::isfinite(std::ldexp(vmax, exponent)) &&
+                                   std::isfinite(std::ldexp(hmin, exponent)) &&
+                                   std::isfinite(std::ldexp(hmax, exponent));
+        if (!(hmin < hmax) || !representable) {
             report.screen().write(degenerate);
             return false;
         }
