@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <sstream>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -130,6 +134,99 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
                     shown.find("Test of equal slopes [F(P)]    ******* ( .0000)") !=
                         std::string::npos)
             << shown;
+    }
+}
+
+// The lines of a report holding any of the texts, from that text on.
+std::string lines_with(const std::string& file, std::initializer_list<const char*> texts) {
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string l = file.substr(start, end - start);
+        for (const char* t : texts) {
+            if (l.find(t) != std::string::npos) {
+                kept += l.substr(l.find(t)) + "\n";
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+// The numbers of the carrier means and the region's ends.
+std::vector<double> carrier_numbers(const std::string& file) {
+    std::vector<double> numbers;
+    for (const char* label : {"Carrier mean", "Nonsignificance   ("}) {
+        const std::size_t at = file.find(label);
+        if (at == std::string::npos) continue;
+        std::istringstream in(file.substr(at + std::strlen(label), 30));
+        std::string word;
+        for (int k = 0; k < 2 && in >> word; ++k) numbers.push_back(std::stod(word));
+    }
+    return numbers;
+}
+
+// Offsets of the response and the carrier, powers of two on both and
+// another order of the cases leave the slopes, the test of equal slopes and
+// the existence of the region as they are; an offset of the carrier moves
+// the region by exactly as much. The data are on a grid of 1/64 below 2^6,
+// so that the offsets of 2^40 and the scalings are exact.
+TEST(JohnsonNeyman, OffsetScaleAndOrderLeaveTheTestAlone) {
+    const Data sets[] = {
+        crossing,
+        {{7.0, 1.125, 6.125, 1.875, 4.75, 3.25, 4.125, 3.875},
+         {1, 1, 2, 2, 3, 3, 4, 4},
+         {2.5, -1, 2.5, -1, 2.5, -1, 2.5, -1}},
+        // Exactly on two lines crossing at x = 2: a perfect fit.
+        {{1, 2, 3, 3, 2, 1}, {1, 2, 3, 1, 2, 3}, {1, 1, 1, 2, 2, 2}},
+    };
+    struct Transform {
+        const char* what;
+        double shift_x, shift_y;
+        int scale;
+        bool reverse;
+    };
+    const double big = std::ldexp(1.0, 40);
+    const Transform transforms[] = {
+        {"2^40 added to the response", 0, big, 0, false},
+        {"2^40 added to the carrier", big, 0, 0, false},
+        {"1024 added to the carrier", 1024, 0, 0, false},
+        {"times 2^300", 0, 0, 300, false},
+        {"times 2^-300", 0, 0, -300, false},
+        {"times 2^600", 0, 0, 600, false},
+        {"times 2^-600", 0, 0, -600, false},
+        {"reversed", 0, 0, 0, true},
+    };
+    const std::initializer_list<const char*> invariant = {"slope", "perfectly", "cannot"};
+    for (const Data& d : sets) {
+        const std::string file = report_of(d);
+        for (const Transform& t : transforms) {
+            Data moved;
+            for (std::size_t i = 0; i < d.y.size(); ++i) {
+                moved.y.push_back(std::ldexp(d.y[i] + t.shift_y, t.scale));
+                moved.x.push_back(std::ldexp(d.x[i] + t.shift_x, t.scale));
+                moved.g.push_back(d.g[i]);
+            }
+            if (t.reverse) {
+                std::reverse(moved.y.begin(), moved.y.end());
+                std::reverse(moved.x.begin(), moved.x.end());
+                std::reverse(moved.g.begin(), moved.g.end());
+            }
+            const std::string got = report_of(moved);
+            EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant))
+                << t.what << "\n" << got;
+            if (t.scale == 0 && t.shift_x < 1e6) {
+                // The carrier means and the region move with the carrier, to
+                // the last place printed.
+                std::vector<std::string> expected;
+                for (double v : carrier_numbers(file)) {
+                    expected.push_back(edit_fixed(v + t.shift_x, 9, 3));
+                }
+                std::vector<std::string> shown;
+                for (double v : carrier_numbers(got)) shown.push_back(edit_fixed(v, 9, 3));
+                EXPECT_EQ(shown, expected) << t.what << "\n" << got;
+            }
+        }
     }
 }
 
