@@ -36,11 +36,20 @@ bool all_finite(std::initializer_list<double> values) {
 // C the difference of two huge squares.
 Region region_of_nonsignificance(const GroupRegression& one, const GroupRegression& two, double n,
                                  double n1, double n2, double k) {
+    // The differences of the two groups' means from their central values
+    // (data values, whose difference is exact) and mean differences.
+    auto difference = [](double central1, double mean1, double central2, double mean2) {
+        return (central1 - central2) + (mean1 - mean2);
+    };
     const double x0 = one.x_mean;
     const double m1 = 0.0;
-    const double m2 = two.x_mean - x0;
+    const double m2 =
+        difference(two.x_central, two.x_mean_difference, one.x_central, one.x_mean_difference);
     const double slopes = one.slope - two.slope;
-    const double intercepts = one.y_mean - (two.y_mean + two.slope * (x0 - two.x_mean));
+    // Line 1 less line 2 at x0: y mean 1 - (y mean 2 + b2 (x0 - x mean 2)).
+    const double intercepts =
+        difference(one.y_central, one.y_mean_difference, two.y_central, two.y_mean_difference) +
+        two.slope * m2;
     const double a = slopes * slopes - k * (1 / one.sxx + 1 / two.sxx);
     const double b = intercepts * slopes + k * (m1 / one.sxx + m2 / two.sxx);
     const double c =
@@ -72,6 +81,10 @@ bool group_regression(const double* x, const double* y, int n, GroupRegression& 
     const PairSums sums = pair_sums(x, y, n);
     line.x_mean = sums.mean_x;
     line.y_mean = sums.mean_y;
+    line.x_central = sums.central_x;
+    line.x_mean_difference = sums.mean_dx;
+    line.y_central = sums.central_y;
+    line.y_mean_difference = sums.mean_dy;
     line.sxx = sums.sxx;
     line.syy = sums.syy;
     line.sxy = sums.sxy;

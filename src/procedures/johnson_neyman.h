@@ -14,6 +14,11 @@ namespace tavrin {
 struct GroupRegression {
     double x_mean = 0.0;
     double y_mean = 0.0;
+    // The means as a central data value plus the mean difference from it,
+    // so that the difference of two groups' means is had without the
+    // rounding of the means themselves (values with a large offset).
+    double x_central = 0.0, x_mean_difference = 0.0;
+    double y_central = 0.0, y_mean_difference = 0.0;
     double sxx = 0.0;  // sums of squares and products of deviations from the means
     double syy = 0.0;
     double sxy = 0.0;
