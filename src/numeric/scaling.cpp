@@ -31,7 +31,7 @@ int scaling_exponent(const double* x, int n, const double* y, int m) {
     return scaling_exponent(&largest, 1);
 }
 
-double scale_up_for_display(double v, int e) {
+double scale_up_finite(double v, int e) {
     const double scaled = std::ldexp(v, e);
     if (std::isinf(scaled) && std::isfinite(v)) return std::copysign(DBL_MAX, v);
     return scaled;

@@ -17,9 +17,10 @@ int scaling_exponent(const double* x, int n);
 int scaling_exponent(const double* x, int n, const double* y, int m);
 
 // v times 2^e, or the largest finite value of its sign when that is beyond
-// the reals: a result that does not fit its field prints as asterisks
-// either way, and no report shows an infinity.
-double scale_up_for_display(double v, int e);
+// the reals: for values that are plotted, which must be finite. (A report
+// field takes the infinite value itself, which prints as asterisks, as any
+// value too large for its field.)
+double scale_up_finite(double v, int e);
 
 // x[i] times 2^-e for every i.
 void scale_down(double* x, int n, int e);

@@ -66,7 +66,7 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     // values are printed in the data's units (v and h times 2^exponent).
     const int e = scaling_exponent(v, n, h, n);
     auto scaled = [e](double value) { return std::ldexp(value, -e); };
-    auto in_data_units = [exponent](double value) { return scale_up_for_display(value, exponent); };
+    auto in_data_units = [exponent](double value) { return std::ldexp(value, exponent); };
     double vmin = *std::min_element(v, v + n);
     double vmax = *std::max_element(v, v + n);
     double hmin = *std::min_element(h, h + n);
@@ -222,8 +222,8 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
         if (f_upper_tail(t * t, 1, df, tail) == BetaStatus::ok) p = tail;
     }
     write_to_output(report, t_test,
-                    {scale_up_for_display(mean, exponent), t, scale_up_for_display(sd, exponent),
-                     df, scale_up_for_display(sem, exponent), Probability{p}, n});
+                    {std::ldexp(mean, exponent), t, std::ldexp(sd, exponent), df,
+                     std::ldexp(sem, exponent), Probability{p}, n});
 }
 
 void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, double* a, int n,
@@ -241,7 +241,8 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
     // summary work on these and show their numbers in the data's units; the
     // graphics and the plot files, and the columns afterwards, hold the
     // data's differences and averages (a difference beyond the reals as the
-    // largest real of its sign).
+    // largest real of its sign: plots take finite values; the listing shows
+    // it as asterisks either way).
     const int e = scaling_exponent(v1, n, v2, n);
     auto scaled_columns = [&] {
         for (int i = 0; i < n; ++i) {
@@ -253,8 +254,8 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
     };
     auto data_columns = [&] {
         for (int i = 0; i < n; ++i) {
-            d[i] = scale_up_for_display(d[i], e);
-            a[i] = scale_up_for_display(a[i], e);
+            d[i] = scale_up_finite(d[i], e);
+            a[i] = scale_up_finite(a[i], e);
         }
     };
     scaled_columns();

@@ -41,8 +41,8 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     // The sums of the values brought near 1 by powers of two (so that their
     // squares neither overflow nor vanish) and about central values (so that
     // an offset costs no digits); the statistics are taken back to the
-    // data's units for the report (one that leaves the reals shows as the
-    // largest real, which no field can hold: asterisks, as the true value).
+    // data's units for the report (one beyond the reals prints as asterisks,
+    // as the true value would).
     const int ep = scaling_exponent(post, n);
     const int eq = scaling_exponent(pre, n);
     const PairSums sums = pair_sums(post, pre, n, ep, eq);
@@ -54,12 +54,12 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     }
     e.mean_post = sums.mean_x;
     e.mean_pre = sums.mean_y;
-    e.var_post = scale_up_for_display(var_post, 2 * ep);
-    e.var_pre = scale_up_for_display(var_pre, 2 * eq);
+    e.var_post = std::ldexp(var_post, 2 * ep);
+    e.var_pre = std::ldexp(var_pre, 2 * eq);
     const double sd_post = std::sqrt(var_post);
     const double sd_pre = std::sqrt(var_pre);
-    e.sd_post = scale_up_for_display(sd_post, ep);
-    e.sd_pre = scale_up_for_display(sd_pre, eq);
+    e.sd_post = std::ldexp(sd_post, ep);
+    e.sd_pre = std::ldexp(sd_pre, eq);
     // A covariance within the rounding of its terms (rounding_bound(n) times
     // the sum of |dx·dy|) is zero: what is left is dust that an offset or a
     // reordering of the cases would change.

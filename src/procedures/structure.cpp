@@ -18,8 +18,9 @@ namespace tavrin {
 
 namespace {
 
-// A value computed in scaled units, in the data's units for the report.
-double shown(double v, int e) { return scale_up_for_display(v, e); }
+// A value computed in scaled units, in the data's units for the report (one
+// beyond the reals prints as asterisks, as the true value would).
+double shown(double v, int e) { return std::ldexp(v, e); }
 
 // The line left = a + b * right, and when b is not 0 the same line solved
 // for the other variable. a is in the left variable's scaled units
@@ -109,7 +110,7 @@ void residuals_from_line(double* x, double* y, int n, const PairSums& s, double 
                          double beta_s) {
     const int e = scaling_exponent(x, n, y, n);
     // The slope in the common units; the intercept too.
-    const double beta = shown(beta_s, s.exponent_y - s.exponent_x);
+    const double beta = scale_up_finite(beta_s, s.exponent_y - s.exponent_x);
     const double alpha = std::ldexp(alpha_s, s.exponent_y - e);
     const bool steep = std::fabs(beta) > 1;
     const double root = steep ? std::hypot(1 / beta, 1.0) : std::hypot(1.0, beta);
@@ -130,8 +131,8 @@ void residuals_from_line(double* x, double* y, int n, const PairSums& s, double 
         const double xs = std::ldexp(x[i], -e);
         double f = std::hypot(xs, std::ldexp(y[i], -e) - alpha);
         if (xs < 0) f = -f;
-        x[i] = shown(f, e);
-        y[i] = shown(distance, e);
+        x[i] = scale_up_finite(f, e);
+        y[i] = scale_up_finite(distance, e);
     }
 }
 
