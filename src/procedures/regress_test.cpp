@@ -107,6 +107,7 @@ TEST(Regress, DegenerateDataGiveTwoLinesOnly) {
     const Case cases[] = {
         {"constant PRE", varied, constant},
         {"constant POST", constant, varied},
+        {"eight values of 0.1", std::vector<double>(8, 0.1), {1, 2, 3, 4, 5, 6, 7, 8}},
         {"one case", {4}, {2}},
     };
     for (const Case& c : cases) {

@@ -136,6 +136,8 @@ TEST(StructureReport, ConstantVariableIsDegenerate) {
         // The mean of three 0.1s is 0.10000000000000002: a variance of
         // rounding dust, not of data.
         {"constant 0.1", {0.1, 0.1, 0.1}, {1, 2, 3}},
+        {"eight values of 0.1", {1, 2, 3, 4, 5, 6, 7, 8}, std::vector<double>(8, 0.1)},
+        {"constant 1E15 + 0.5", std::vector<double>(5, 1e15 + 0.5), {1, 2, 3, 4, 5}},
         {"one case", {1}, {2}},
     };
     for (const Case& c : cases) {
