@@ -76,7 +76,8 @@ enum class Field {
     origin_y,  // depends on y's origin; a square of y's unit when y is only scaled
     origin_x,  // the same for x
     weight,    // a weight: scales with the weights
-    unchecked, // depends on the data in a way no single rule covers
+    units,     // mixes units in its formula: the same under shifts and case
+               // order, not compared under a scaling
 };
 
 struct Expected {
@@ -113,7 +114,9 @@ std::optional<Expected> expected(Field f, double v, const Transform& t) {
             if (t.bx != 0) return std::nullopt;
             return scaled(2 * t.kx, 0);
         case Field::weight: return scaled(t.kw, 0);
-        case Field::unchecked: return std::nullopt;
+        case Field::units:
+            if (t.scales()) return std::nullopt;
+            return Expected{v, 1};
     }
     return std::nullopt;
 }
@@ -124,8 +127,8 @@ std::optional<Expected> expected(Field f, double v, const Transform& t) {
 // The numbers of a line containing `key` (within `section`, the last line
 // seen that contains one of the procedure's section markers; empty matches
 // any; the key "#" stands for a line of as many numbers as `fields` and
-// nothing else) follow `fields` in order; numbers beyond the list, and the numbers of
-// lines no rule matches, must be the same in both reports.
+// nothing else) follow `fields` in order; numbers beyond the list, and the
+// numbers of lines no rule matches, must be the same in both reports.
 struct Rule {
     std::string section;
     std::string key;
@@ -583,10 +586,13 @@ std::vector<Procedure> procedures() {
             p.compare_from = "ZERO R";
             p.report_file = "Z.DAT";
         }
+        // 2PHASE's standard error of the change value adds MS (y^2) times a
+        // ratio of slopes to MS times d^2 b^2 / S (y^4 / x^2), so it moves
+        // with neither unit; ZERO's is sqrt(MS / n2).
         p.rules = {{"", "* (X -", {F::loc_y, F::slope, F::loc_x, F::loc_x}},
                    {"", ",  X", {F::loc_y, F::loc_x}},
                    {"", "Residual SS", {F::square_y, F::same, F::square_y}},
-                   {"", "Change value", {F::loc_y, F::scale_y}},
+                   {"", "Change value", {F::loc_y, zero ? F::scale_y : F::units}},
                    {"", "Slope", {F::slope, F::slope}},
                    {"", "Change point", {F::loc_x, F::scale_x}}};
         p.shift_separate = p.scale_separate = true;
@@ -855,9 +861,11 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         return b;
     };
     // The powers of two: the four fixed ones with a sign that alternates
-    // between data sets, and one drawn from -600..600.
+    // between data sets, one drawn from -600..600, and a small one under
+    // which moved fields (means, SDs) still fit their fields.
     int sign = index % 2 == 0 ? 1 : -1;
-    std::vector<int> powers{60 * sign, -300 * sign, 600 * sign, -600 * sign, uniform(g, -600, 600)};
+    int small = uniform(g, 1, 24) * (uniform(g, 0, 1) == 1 ? 1 : -1);
+    std::vector<int> powers{60 * sign, -300 * sign, 600 * sign, -600 * sign, uniform(g, -600, 600), small};
     {
         Transform t;
         t.name = "cases in another order";
