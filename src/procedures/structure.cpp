@@ -401,7 +401,10 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
         const double scatter = std::sqrt(m.sxx) * std::sqrt(m.syy) * std::sqrt(unexplained);
         w = 2 * t * slope.mu_over_q * scatter / std::sqrt(n - 2.0);
     }
-    if (!(w <= 1)) {
+    // With the two variables' units more than about 2^1000 apart the ratio
+    // mu itself leaves the reals (0 or infinite) and the angle of the line
+    // in the scaled plane cannot be had: no interval then.
+    if (!(w <= 1) || !(mu > 0) || !std::isfinite(mu)) {
         report.line(no_approximate, {}, 1, 0);
     } else {
         const double theta = std::atan(beta / mu);

@@ -420,6 +420,25 @@ TEST(StructureReport, HugeValuesGiveTheScaledReport) {
     EXPECT_EQ(file.find("Covariance is zero"), std::string::npos) << file;
 }
 
+// Units more than 2^1000 apart (X near 1E-310, Y near 1E300): the slopes
+// are those of the scaled data, but the ratio of the error variances in the
+// scaled units leaves the reals, and Creasy's interval cannot be had.
+TEST(StructureReport, UnitsFarApart) {
+    std::vector<double> x, y;
+    const double ys[] = {1, 3, 2, 5, 4, 6};
+    for (int i = 0; i < 6; ++i) {
+        x.push_back((i + 1) * 1e-310);
+        y.push_back(ys[i] * 1e300);
+    }
+    StructureRun run(x, y, settings());
+    const std::string file = run.file();
+    EXPECT_NE(file.find("Correlation coefficient =  .8857"), std::string::npos) << file;
+    EXPECT_NE(file.find(line(blanks(8) + "Approximate 95% CI for the slope cannot be calculated.")),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("Residuals (vertical)"), std::string::npos) << file;
+}
+
 TEST(FramedPlot, CountsAndDegeneratePlots) {
     // Three points in one cell show "*", two "*" too; the rows between the
     // points are printed blank.
