@@ -131,7 +131,6 @@ TEST(JnCommand, ColumnsInTheirOrderAtTheLevelOfSize) {
     }
 }
 
-
 // POST = PRE + 10 on six cases, in three orders and with both times 2^-600
 // or plus 2^40: the differences have exactly no spread, so both tests print
 // t .000 and P 1.0000 every time. Values times 1E-160 and 1E160 give the

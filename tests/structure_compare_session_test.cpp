@@ -159,7 +159,6 @@ TEST(StructureSession, GraphicsPlots) {
     EXPECT_EQ(shown.find("Error in command line."), std::string::npos);
 }
 
-
 // The residual plot (its 19 rows) in a report file's text.
 std::string residual_plot(const std::string& file) {
     std::string rows;
@@ -177,7 +176,8 @@ std::string residual_plot(const std::string& file) {
 // The plot rows of a picture drawn as text, 50 columns each.
 std::string plot_rows(std::initializer_list<const char*> rows) {
     std::string text;
-    for (const char* row : rows) text += std::string(row) + std::string(50 - std::strlen(row), ' ') + "\n";
+    for (const char* row : rows)
+        text += std::string(row) + std::string(50 - std::strlen(row), ' ') + "\n";
     return text;
 }
 
@@ -201,7 +201,17 @@ TEST(StructureSession, ResidualsOfReadingsNearAMillion) {
         "                      +",
         "           +",
         "+",
-        "", "", "", "", "", "", "", "", "", "", "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
         "                                                 +",
         "                                      +",
         "                           +",
@@ -210,17 +220,22 @@ TEST(StructureSession, ResidualsOfReadingsNearAMillion) {
     const std::string patterned_plot = plot_rows({
         "+",
         "                                      +",
-        "", "", "",
+        "",
+        "",
+        "",
         "           +",
         "",
         "                      +                          +",
         "                                 +",
         "                           +",
-        "", "",
+        "",
+        "",
         "                +",
         "",
         "                                            +",
-        "", "", "",
+        "",
+        "",
+        "",
         "     +",
     });
     struct Case {
@@ -276,7 +291,8 @@ TEST(StructureSession, OffsetAndHugeValuesGiveTheTruth) {
 
     const double k = std::ldexp(1.0, 256);
     SessionRun session;
-    session.put_data("HUGE.SYS", {"Y", "X"}, {{k, k}, {3 * k, 2 * k}, {2 * k, 3 * k}, {5 * k, 4 * k}});
+    session.put_data("HUGE.SYS", {"Y", "X"},
+                     {{k, k}, {3 * k, 2 * k}, {2 * k, 3 * k}, {5 * k, 4 * k}});
     session.run({"USE HUGE", "OUTPUT R", "STRUCTURE Y X", "COMPARE Y X"});
     const std::string file = session.host.files.get("R.DAT");
     EXPECT_EQ(count(file, "Correlation coefficient =  .8315"), 1u) << file;

@@ -11,8 +11,8 @@
 
 #include "numeric/probability.h"
 #include "numeric/scaling.h"
-#include "procedures/pair_sums.h"
 #include "plots/character_plot.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -123,9 +123,8 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
         for (int c = 1; c <= plot_columns; ++c) cell(zero_row, c) = marker;
     }
     for (int i = 0; i < n; ++i) {
-        char& shown =
-            cell(fit_plot_cell(scaled(v[i]), scaled(vmin), scaled(vmax), plot_rows),
-                 fit_plot_cell(scaled(h[i]), scaled(hmin), scaled(hmax), plot_columns));
+        char& shown = cell(fit_plot_cell(scaled(v[i]), scaled(vmin), scaled(vmax), plot_rows),
+                           fit_plot_cell(scaled(h[i]), scaled(hmin), scaled(hmax), plot_columns));
         if (shown == marker) {
             shown = '+';
         } else {

@@ -324,10 +324,10 @@ TEST(CompareMethods, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
     const std::vector<double> second = {-1.375, 1.5, -1.0, 1.296875, -1.1875, 0.796875, 0.5};
     CompareRun original(first, second);
     const std::string file = original.r.file();
-    const std::initializer_list<const char*> invariant = {"(r =", "CI", "[(", "|    t",
-                                                          "|    df", "|    P-value", "sample"};
-    const std::initializer_list<const char*> summary = {"mean", "SD  ", "SEM ", "|    t",
-                                                        "|    df", "|    P-value"};
+    const std::initializer_list<const char*> invariant = {
+        "(r =", "CI", "[(", "|    t", "|    df", "|    P-value", "sample"};
+    const std::initializer_list<const char*> summary = {"mean",   "SD  ",    "SEM ",
+                                                        "|    t", "|    df", "|    P-value"};
     // Worked exactly: r = -.87060; the differences have mean 65/448 and sum
     // of squares about it 498419/14336, so SD = 2.40717, SEM = .90983 and
     // t = .15947 on 6 df, P = .87853.
@@ -363,8 +363,7 @@ TEST(CompareMethods, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         }
         CompareRun moved(x, y);
         const std::string got = moved.r.file();
-        EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n"
-                                                                           << got;
+        EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n" << got;
         if (t.scale == 0) {
             EXPECT_EQ(lines_with(got, summary), lines_with(file, summary)) << t.what;
         }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <initializer_list>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "memory_report.h"
@@ -125,8 +125,8 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
         }
         const std::string shown = report_of(d);
         const std::string point = edit_fixed(-(l.a1 - l.a2) / (l.b1 - l.b2), 9, 3);
-        const std::string region = "      95.0% Confidence Region of Nonsignificance   (" + point +
-                                   ", " + point + ")";
+        const std::string region =
+            "      95.0% Confidence Region of Nonsignificance   (" + point + ", " + point + ")";
         EXPECT_NE(shown.find(std::string(l.exact ? perfect : "\r\n") + region), std::string::npos)
             << shown;
         if (l.exact) continue;
@@ -213,8 +213,8 @@ TEST(JohnsonNeyman, OffsetScaleAndOrderLeaveTheTestAlone) {
                 std::reverse(moved.g.begin(), moved.g.end());
             }
             const std::string got = report_of(moved);
-            EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant))
-                << t.what << "\n" << got;
+            EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n"
+                                                                               << got;
             if (t.scale == 0 && t.shift_x < 1e6) {
                 // The carrier means and the region move with the carrier, to
                 // the last place printed.

@@ -120,7 +120,9 @@ double PairSums::term_size_y(double y) const {
     return std::fabs(std::ldexp(y, -exponent_y) - central_y) + std::fabs(mean_dy);
 }
 
-PairSums pair_sums(const double* x, const double* y, int n) { return pair_sums(x, y, n, 0, 0); }
+PairSums pair_sums(const double* x, const double* y, int n) {
+    return pair_sums(x, y, n, 0, 0);
+}
 
 CentredSums centred_sums(const double* v, int n, int e) {
     const Deviations d = deviations_of(v, n, e);

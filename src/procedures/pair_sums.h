@@ -66,7 +66,9 @@ bool varies(const double* v, int n);
 // (the standard bound (n - 1)·ε for the summation plus a few ε for forming
 // each term, doubled for safety). A quantity that is no larger than this is
 // zero as far as the data can tell.
-inline double rounding_bound(int n) { return 2 * (n + 4) * DBL_EPSILON; }
+inline double rounding_bound(int n) {
+    return 2 * (n + 4) * DBL_EPSILON;
+}
 
 // True when the residual r = dy - b·dx of a point, computed from its
 // deviations and a slope b that was itself computed from n such points, is

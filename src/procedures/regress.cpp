@@ -63,8 +63,7 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     // A covariance within the rounding of its terms (rounding_bound(n) times
     // the sum of |dx·dy|) is zero: what is left is dust that an offset or a
     // reordering of the cases would change.
-    const double sxy =
-        std::fabs(sums.sxy) <= rounding_bound(n) * sums.abs_xy ? 0.0 : sums.sxy;
+    const double sxy = std::fabs(sums.sxy) <= rounding_bound(n) * sums.abs_xy ? 0.0 : sums.sxy;
     e.r = std::clamp(sxy / (count - 1) / (sd_pre * sd_post), -1.0, 1.0);
 
     // 1 - r² as the residual sum of squares of PRE on POST over that of
@@ -75,8 +74,7 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     double residual_squares = 0.0;
     for (int i = 0; i < n; ++i) {
         const double r = sums.deviation_y(pre[i]) - slope * sums.deviation_x(post[i]);
-        const double size =
-            sums.term_size_y(pre[i]) + std::fabs(slope) * sums.term_size_x(post[i]);
+        const double size = sums.term_size_y(pre[i]) + std::fabs(slope) * sums.term_size_x(post[i]);
         if (!residual_is_rounding(r, size, n)) residual_squares += r * r;
     }
     if (residual_squares == 0.0) {

@@ -163,7 +163,10 @@ TEST(Regress, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
          "              Pearson correlation                .5000\n"
          "                Equal means         -13.856     2    .0052\n"
          "                Equal variances        .000     1   1.0000\n"},
-        {"POST = PRE + 10", {13, 17, 11, 19, 14.5, 16.25}, {3, 7, 1, 9, 4.5, 6.25}, no_spread.c_str()},
+        {"POST = PRE + 10",
+         {13, 17, 11, 19, 14.5, 16.25},
+         {3, 7, 1, 9, 4.5, 6.25},
+         no_spread.c_str()},
         {"POST = 2 PRE + 1", {7, 15, 3, 19, 10, 13.5}, {3, 7, 1, 9, 4.5, 6.25}, no_spread.c_str()},
         // Deviations -1.5, -.5, .5, 1.5 and -1, 1, 1, -1: r = 0 exactly.
         {"zero covariance", {1, 3, 3, 1}, {1, 2, 3, 4}, nullptr},
@@ -192,8 +195,8 @@ TEST(Regress, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         if (d.expected != nullptr) {
             EXPECT_EQ(invariant_lines(file), d.expected) << d.what;
         }
-        const RegressionEffect e = regression_effect(d.post.data(), d.pre.data(),
-                                                     static_cast<int>(d.post.size()));
+        const RegressionEffect e =
+            regression_effect(d.post.data(), d.pre.data(), static_cast<int>(d.post.size()));
         for (const Transform& t : transforms) {
             std::vector<double> post, pre;
             for (std::size_t i = 0; i < d.post.size(); ++i) {
@@ -208,8 +211,8 @@ TEST(Regress, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
                 << d.what << ", " << t.what;
             if (t.scale == 0 && t.shift < 1e7) {
                 // The means move with the shift, to the last place printed.
-                const RegressionEffect m = regression_effect(post.data(), pre.data(),
-                                                             static_cast<int>(post.size()));
+                const RegressionEffect m =
+                    regression_effect(post.data(), pre.data(), static_cast<int>(post.size()));
                 EXPECT_EQ(edit_fixed(m.mean_post, 12, 3), edit_fixed(e.mean_post + t.shift, 12, 3))
                     << d.what << ", " << t.what;
                 EXPECT_EQ(edit_fixed(m.var_pre, 12, 3), edit_fixed(e.var_pre, 12, 3))

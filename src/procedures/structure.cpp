@@ -20,7 +20,9 @@ namespace {
 
 // A value computed in scaled units, in the data's units for the report (one
 // beyond the reals prints as asterisks, as the true value would).
-double shown(double v, int e) { return std::ldexp(v, e); }
+double shown(double v, int e) {
+    return std::ldexp(v, e);
+}
 
 // The line left = a + b * right, and when b is not 0 the same line solved
 // for the other variable. a is in the left variable's scaled units
@@ -32,8 +34,8 @@ void write_line(ReportWriter& report, std::string_view left, double a, double b,
     static const Layout solved_line("(14X, '[', A12, '= ', G11.4, '+', G11.4, '*', A12, ']')");
     report.line(equation_line, {left, shown(a, e_left), shown(b, e_left - e_right), right});
     if (b != 0) {
-        report.line(solved_line, {right, shown(solved_a, e_right),
-                                  shown(1 / b, e_right - e_left), left});
+        report.line(solved_line,
+                    {right, shown(solved_a, e_right), shown(1 / b, e_right - e_left), left});
     }
 }
 
@@ -411,8 +413,8 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
         const double phi = std::asin(w) / 2;
         // Printed in the order computed, also when the tangent has passed
         // through infinity and lo > hi.
-        write_interval(report, approximate, mu * std::tan(theta - phi),
-                       mu * std::tan(theta + phi), ey - ex);
+        write_interval(report, approximate, mu * std::tan(theta - phi), mu * std::tan(theta + phi),
+                       ey - ex);
     }
     if (!structure) return;
 

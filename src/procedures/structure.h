@@ -56,7 +56,6 @@ PairMoments pair_moments(const double* x, const double* y, int n);
 // The correlation of n pairs; false when either variable is constant.
 bool correlation_of(const double* x, const double* y, int n, double& r);
 
-
 // Student's t for a two-sided 95% interval with df degrees of freedom, from
 // the inverse incomplete beta ratio; false when df < 1.
 bool critical_t_95(int df, double& t);

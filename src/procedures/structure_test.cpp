@@ -322,7 +322,10 @@ TEST(StructureReport, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         const char* rows;         // residual plot rows holding points ("" none)
     };
     const int pattern[] = {6, -6, 2, -2, 1, -1, 0, 4, -4, 0};
-    DataSet near_line{"a line plus 1/1024 times 6, -6, 2, ...", {}, {}, "1.0000",
+    DataSet near_line{"a line plus 1/1024 times 6, -6, 2, ...",
+                      {},
+                      {},
+                      "1.0000",
                       // Residuals of the structural line (beta = .99984676),
                       // from .000374 down to -.000463, over 9 rows.
                       "xx...x.xxx..x.x...x"};
@@ -371,8 +374,8 @@ TEST(StructureReport, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         StructureRun original(d.x, d.y, settings());
         const std::string file = original.file();
         if (d.correlation != nullptr) {
-            EXPECT_NE(file.find("Correlation coefficient =" + std::string(7 - std::strlen(d.correlation), ' ') +
-                                d.correlation),
+            EXPECT_NE(file.find("Correlation coefficient =" +
+                                std::string(7 - std::strlen(d.correlation), ' ') + d.correlation),
                       std::string::npos)
                 << d.what << "\n"
                 << file;
