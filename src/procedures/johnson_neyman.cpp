@@ -28,6 +28,14 @@ bool all_finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// b1 - b2, or exactly 0 when the slopes are equal as far as their rounding
+// can tell (within the sum of their slope_rounding bounds): equal slopes
+// give F = 0 and, with lines that fit perfectly, A = 0.
+double slope_difference(const GroupRegression& one, const GroupRegression& two) {
+    const double gap = one.slope - two.slope;
+    return std::fabs(gap) <= one.slope_rounding + two.slope_rounding ? 0.0 : gap;
+}
+
 // The roots of A X^2 + 2 B X + C = 0 for the two lines and the critical
 // multiple k of the pooled residual variance. The quadratic is solved in the
 // carrier measured from x0 = group 1's carrier mean, X = x0 + X', where the
@@ -45,7 +53,7 @@ Region region_of_nonsignificance(const GroupRegression& one, const GroupRegressi
     const double m1 = 0.0;
     const double m2 =
         difference(two.x_central, two.x_mean_difference, one.x_central, one.x_mean_difference);
-    const double slopes = one.slope - two.slope;
+    const double slopes = slope_difference(one, two);
     // Line 1 less line 2 at x0: y mean 1 - (y mean 2 + b2 (x0 - x mean 2)).
     const double intercepts =
         difference(one.y_central, one.y_mean_difference, two.y_central, two.y_mean_difference) +
@@ -91,6 +99,7 @@ bool group_regression(const double* x, const double* y, int n, GroupRegression& 
     // Sxx from the exact deviations of a carrier of equal values is exactly 0.
     if (!(line.sxx > 0)) return false;
     line.slope = line.sxy / line.sxx;
+    line.slope_rounding = rounding_bound(n) * (sums.abs_xy / line.sxx + std::fabs(line.slope));
     line.intercept = line.y_mean - line.slope * line.x_mean;
     // The residual sum of squares (1 - Sxy²/(Sxx·Syy))·Syy, summed from the
     // residuals themselves: the subtraction of the formula leaves rounding
@@ -174,7 +183,7 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
     // the separate ones, is (b1 - b2)²·Sxx1·Sxx2 / (Sxx1 + Sxx2): the same
     // quantity without subtracting two nearly equal sums, and exactly 0 for
     // equal slopes.
-    const double slope_gap = one.slope - two.slope;
+    const double slope_gap = slope_difference(one, two);
     const double extra = slope_gap * slope_gap * (one.sxx / (one.sxx + two.sxx)) * two.sxx;
     double f = 0.0;
     double p = 1.0;

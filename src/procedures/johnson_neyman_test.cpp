@@ -94,6 +94,20 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
                   "      95.0% Confidence Region of Nonsignificance cannot be computed.\r\n"),
               std::string::npos);
 
+    // Parallel lines through decimal points: the two slopes, computed from
+    // different points, may differ in their last places, but not by more
+    // than their rounding: equal slopes, as for the binary lines above (the
+    // residuals too are within their rounding: a perfect fit, A = 0).
+    const Data decimal_parallel = {{0.3 + 0.7 * 1.1, 0.3 + 0.7 * 1.7, 0.3 + 0.7 * 2.9,
+                                    1.1 + 0.7 * 1.3, 1.1 + 0.7 * 2.3, 1.1 + 0.7 * 0.6},
+                                   {1.1, 1.7, 2.9, 1.3, 2.3, 0.6},
+                                   {1, 1, 1, 2, 2, 2}};
+    const std::string shown_parallel = report_of(decimal_parallel);
+    EXPECT_TRUE(shown_parallel.ends_with(
+        std::string(perfect) +
+        "      95.0% Confidence Region of Nonsignificance cannot be computed.\r\n"))
+        << shown_parallel;
+
     // Lines through decimal points: y = a + b·x rounded to the nearest reals
     // is not exactly on a line (exact arithmetic on the stored values leaves
     // residuals of about 1E-16 of the deviations). Residuals that small are
