@@ -162,7 +162,7 @@ TEST(RegressCommand, DifficultDataPrintTheTruth) {
     const double after[] = {14, 13, 15, 17, 12, 18, 16, 15, 13, 16};
     for (double scale : {1e-160, 1e160}) {
         std::vector<std::vector<double>> rows;
-        for (int i = 0; i < 10; ++i) rows.push_back({after[i] * scale, before[i] * scale});
+        for (int i = 0; i < 10; ++i) rows.push_back({after[i] / 8 * scale, before[i] / 8 * scale});
         SessionRun session;
         session.put_data("TINY.SYS", {"POST", "PRE"}, rows);
         const std::string shown = session.run({"USE TINY", "REGRESS POST PRE"});

@@ -222,9 +222,10 @@ TEST(Regress, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
     }
 }
 
-// Values times 1E-160 and 1E160 (rounded, as stored): their squares vanish
-// or overflow unless scaled. Exact arithmetic on the stored values gives
-// r = .50865 and t = -.48038 for all three, as for the unscaled data.
+// Values (in eighths, deviations below 1) times 1E-160 and 1E160, rounded
+// as stored: their squares are subnormal, losing digits, or overflow unless
+// scaled. Exact arithmetic on the stored values gives r = .50865 and
+// t = -.48038 for all three, as for the unscaled data.
 TEST(Regress, TinyAndHugeValuesGiveTheUnscaledStatistics) {
     const double pre[] = {12, 15, 11, 18, 14, 16, 13, 17, 10, 19};
     const double post[] = {14, 13, 15, 17, 12, 18, 16, 15, 13, 16};
@@ -234,8 +235,8 @@ TEST(Regress, TinyAndHugeValuesGiveTheUnscaledStatistics) {
     for (double scale : {1.0, 1e-160, 1e160}) {
         std::vector<double> x, y;
         for (int i = 0; i < 10; ++i) {
-            x.push_back(post[i] * scale);
-            y.push_back(pre[i] * scale);
+            x.push_back(post[i] / 8 * scale);
+            y.push_back(pre[i] / 8 * scale);
         }
         const std::string lines = invariant_lines(report_of(x, y));
         EXPECT_EQ(lines.substr(0, expected.size()), expected) << scale;
