@@ -9,11 +9,12 @@
 //
 // TAVRIN_INVARIANCE_SETS=N runs N data sets per procedure instead of the
 // default; TAVRIN_INVARIANCE_SEED changes the first seed;
-// TAVRIN_INVARIANCE_ONLY=2PHASE runs one procedure (its name as in the
-// summary), TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs in full.
+// TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs per procedure in full.
+// One test per procedure: --gtest_filter='*Invariance*PAIRED*'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -854,6 +855,13 @@ std::vector<Procedure> procedures() {
 // ---------------------------------------------------------------------------
 // The driver
 
+// A procedure's name as a test name: "PAIRED/two-sample" is PAIRED_two_sample.
+std::string test_name(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 int env_int(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
@@ -928,57 +936,78 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
     return out;
 }
 
-TEST(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
+// A seed of its own for every procedure and data set (FNV-1a of the name).
+std::uint64_t data_seed(std::uint64_t first, const std::string& name, int index) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return first * 1000003 + h % 100000 * 1000 + static_cast<std::uint64_t>(index);
+}
+
+// The kind of a transformation, for the counts.
+std::string kind_of(const Transform& t) {
+    return t.reorder ? "case order" : t.shifts() ? "shift" : "scaling";
+}
+
+class Invariance : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
     const int sets = env_int("TAVRIN_INVARIANCE_SETS", 40);
-    const std::uint64_t seed0 = static_cast<std::uint64_t>(env_int("TAVRIN_INVARIANCE_SEED", 20231));
+    const auto first_seed = static_cast<std::uint64_t>(env_int("TAVRIN_INVARIANCE_SEED", 20231));
     const bool dump = std::getenv("TAVRIN_INVARIANCE_DUMP") != nullptr;
-    const int shown_cap = env_int("TAVRIN_INVARIANCE_SHOW", 12);
-    const char* only = std::getenv("TAVRIN_INVARIANCE_ONLY");
-    int shown = 0;
-    std::map<std::string, int> violations;
-    std::map<std::string, int> runs;
-    int data_sets = 0;
+    const int shown_cap = env_int("TAVRIN_INVARIANCE_SHOW", 6);
+    std::vector<Procedure> all = procedures();
+    auto it = std::find_if(all.begin(), all.end(),
+                           [](const Procedure& p) { return test_name(p.name) == GetParam(); });
+    ASSERT_NE(it, all.end());
+    const Procedure& p = *it;
+
+    int shown = 0, runs = 0, disagreeing = 0;
+    std::map<std::string, std::pair<int, int>> by_kind;  // disagreeing, runs
     std::ostringstream detail;
-    for (const Procedure& p : procedures()) {
-        if (only && p.name != only) continue;
-        for (int index = 0; index < sets; ++index) {
-            std::uint64_t seed = seed0 * 1000003 + std::hash<std::string>{}(p.name) % 100000 * 1000 + index;
-            std::mt19937_64 g(seed);
-            auto rows = p.data(g);
-            ++data_sets;
-            Report base = run_procedure(p, rows);
-            if (dump && index == 0) {
-                std::cout << "==== " << p.name << "\n";
-                for (const auto& l : base.lines) std::cout << l << "\n";
-            }
-            for (const Transform& t : transforms_for(p, index, g)) {
-                ++runs[p.name];
-                Report moved = run_procedure(p, transformed(p, rows, t));
-                std::vector<std::string> problems = compare_reports(p, base, moved, t);
-                if (problems.empty()) continue;
-                ++violations[p.name];
-                if (shown < shown_cap) {
-                    ++shown;
-                    detail << p.name << ", data set " << index << " (seed " << seed << ", n = "
-                           << rows.size() << "), " << t.name << ":\n  " << problems.front() << "\n";
-                    if (problems.size() > 1) detail << "  " << problems[1] << "\n";
-                    if (problems.size() > 2) detail << "  and " << problems.size() - 2 << " more lines\n";
-                }
+    for (int index = 0; index < sets; ++index) {
+        std::uint64_t seed = data_seed(first_seed, p.name, index);
+        std::mt19937_64 g(seed);
+        auto rows = p.data(g);
+        Report base = run_procedure(p, rows);
+        if (dump && index == 0)
+            for (const auto& l : base.lines) std::cout << l << "\n";
+        for (const Transform& t : transforms_for(p, index, g)) {
+            ++runs;
+            ++by_kind[kind_of(t)].second;
+            std::vector<std::string> problems =
+                compare_reports(p, base, run_procedure(p, transformed(p, rows, t)), t);
+            if (problems.empty()) continue;
+            ++disagreeing;
+            ++by_kind[kind_of(t)].first;
+            if (shown++ < shown_cap) {
+                detail << p.name << ", data set " << index << " (seed " << seed << ", n = "
+                       << rows.size() << "), " << t.name << ":\n  " << problems.front() << "\n";
+                if (problems.size() > 1) detail << "  " << problems[1] << "\n";
+                if (problems.size() > 2) detail << "  and " << problems.size() - 2 << " more lines\n";
             }
         }
     }
-    int total_runs = 0, total_violations = 0;
     std::ostringstream summary;
-    for (const auto& [name, count] : runs) {
-        total_runs += count;
-        total_violations += violations[name];
-        summary << "  " << name << ": " << violations[name] << " of " << count << "\n";
+    summary << p.name << ": " << sets << " data sets, " << runs << " transformed runs, " << disagreeing
+            << " disagreeing (";
+    const char* sep = "";
+    for (const auto& [kind, counts] : by_kind) {
+        summary << sep << kind << " " << counts.first << " of " << counts.second;
+        sep = ", ";
     }
-    std::cout << "Invariance: " << data_sets << " data sets, " << total_runs << " transformed runs, "
-              << total_violations << " disagreeing\n"
-              << summary.str();
-    EXPECT_EQ(total_violations, 0) << detail.str() << "Disagreeing runs per procedure:\n" << summary.str();
+    summary << ")\n";
+    std::cout << summary.str();
+    EXPECT_EQ(disagreeing, 0) << detail.str() << summary.str();
 }
+
+std::vector<std::string> procedure_names() {
+    std::vector<std::string> names;
+    for (const Procedure& p : procedures()) names.push_back(test_name(p.name));
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, Invariance, ::testing::ValuesIn(procedure_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace tavrin::testing

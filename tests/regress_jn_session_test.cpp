@@ -1,7 +1,9 @@
 // REGRESS and its results file, and JN, from the command to the report.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "data/string_file.h"
 #include "data/system_file.h"
@@ -126,6 +128,47 @@ TEST(JnCommand, ColumnsInTheirOrderAtTheLevelOfSize) {
           "sample size             4              4",
           "99.0% Confidence Region of Nonsignificance   (    3.603,     4.635)"}) {
         EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+}
+
+// POST = PRE + 10 on six cases, in three orders and with both times 2^-600
+// or plus 2^40: the differences have exactly no spread, so both tests print
+// t .000 and P 1.0000 every time. Values times 1E-160 and 1E160 give the
+// unscaled report's r (.5087 worked exactly on the stored values).
+TEST(RegressCommand, DifficultDataPrintTheTruth) {
+    const double pre[] = {3, 7, 1, 9, 4.5, 6.25};
+    const int orders[][6] = {{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 0, 4, 1, 5, 3}};
+    for (const auto& order : orders) {
+        for (double shift : {0.0, std::ldexp(1.0, 40)}) {
+            for (int scale : {0, -600}) {
+                std::vector<std::vector<double>> rows;
+                for (int i : order) {
+                    rows.push_back({std::ldexp(pre[i] + 10 + shift, scale),
+                                    std::ldexp(pre[i] + shift, scale)});
+                }
+                SessionRun session;
+                session.put_data("TEN.SYS", {"POST", "PRE"}, rows);
+                const std::string shown = session.run({"USE TEN", "REGRESS POST PRE"});
+                EXPECT_NE(shown.find("Equal means            .000     5   1.0000"),
+                          std::string::npos)
+                    << shown;
+                EXPECT_NE(shown.find("Equal variances        .000     4   1.0000"),
+                          std::string::npos)
+                    << shown;
+            }
+        }
+    }
+    const double before[] = {12, 15, 11, 18, 14, 16, 13, 17, 10, 19};
+    const double after[] = {14, 13, 15, 17, 12, 18, 16, 15, 13, 16};
+    for (double scale : {1e-160, 1e160}) {
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 10; ++i) rows.push_back({after[i] / 8 * scale, before[i] / 8 * scale});
+        SessionRun session;
+        session.put_data("TINY.SYS", {"POST", "PRE"}, rows);
+        const std::string shown = session.run({"USE TINY", "REGRESS POST PRE"});
+        EXPECT_NE(shown.find("Pearson correlation                .5087"), std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("degenerate"), std::string::npos) << shown;
     }
 }
 

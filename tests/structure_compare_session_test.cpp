@@ -3,7 +3,12 @@
 // graphics plots.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
 #include "data/variables.h"
+#include "output/layout.h"
 #include "plots/plot_test_support.h"
 #include "session_harness.h"
 
@@ -152,6 +157,148 @@ TEST(StructureSession, GraphicsPlots) {
     // Every line was read where it was meant: the session ends at the end
     // of input, not at a line taken as a command.
     EXPECT_EQ(shown.find("Error in command line."), std::string::npos);
+}
+
+// The residual plot (its 19 rows) in a report file's text.
+std::string residual_plot(const std::string& file) {
+    std::string rows;
+    int borders = 0;
+    for (const std::string& line : fakes::lines_of(file)) {
+        if (line == "     " + std::string(50, '-')) {
+            ++borders;
+        } else if (borders == 3 && line.size() > 4 && line[4] == '|') {
+            rows += line.substr(5, 50) + "\n";
+        }
+    }
+    return rows;
+}
+
+// The plot rows of a picture drawn as text, 50 columns each.
+std::string plot_rows(std::initializer_list<const char*> rows) {
+    std::string text;
+    for (const char* row : rows)
+        text += std::string(row) + std::string(50 - std::strlen(row), ' ') + "\n";
+    return text;
+}
+
+// Readings near 1E6 a hair off the line Y = X: the residuals from the
+// structural line are of order 1E-4, far more than the rounding of values
+// near 1E6 (1E-10), and the residual plot shows them. The expected plots
+// were worked from the residuals and positions computed to 50 digits from
+// the stored values (alternating: beta = .99999394, residuals .0000514 to
+// .0000857 in size; the pattern: beta = .99998425, residuals -.000463 to
+// .000374 over 9 rows).
+TEST(StructureSession, ResidualsOfReadingsNearAMillion) {
+    const int pattern[] = {6, -6, 2, -2, 1, -1, 0, 4, -4, 0};
+    std::vector<std::vector<double>> alternating, patterned;
+    for (int i = 0; i < 10; ++i) {
+        const double x = 1e6 + i;
+        alternating.push_back({x + (i % 2 == 0 ? 1e-4 : -1e-4), x});
+        patterned.push_back({x + pattern[i] * 1e-4, x});
+    }
+    const std::string alternating_plot = plot_rows({
+        "                                 +          +",
+        "                      +",
+        "           +",
+        "+",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "                                                 +",
+        "                                      +",
+        "                           +",
+        "     +          +",
+    });
+    const std::string patterned_plot = plot_rows({
+        "+",
+        "                                      +",
+        "",
+        "",
+        "",
+        "           +",
+        "",
+        "                      +                          +",
+        "                                 +",
+        "                           +",
+        "",
+        "",
+        "                +",
+        "",
+        "                                            +",
+        "",
+        "",
+        "",
+        "     +",
+    });
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> rows;
+        const std::string& plot;
+    };
+    for (const Case& c : {Case{"alternating", alternating, alternating_plot},
+                          Case{"pattern", patterned, patterned_plot}}) {
+        SessionRun session;
+        session.put_data("NEAR.SYS", {"Y", "X"}, c.rows);
+        session.run({"USE NEAR", "OUTPUT R", "STRUCTURE Y X"});
+        const std::string file = session.host.files.get("R.DAT");
+        EXPECT_EQ(residual_plot(file), c.plot) << c.what << "\n" << file;
+        EXPECT_NE(file.find(residual_caption), std::string::npos) << c.what;
+    }
+}
+
+// 2100 cases on grids of 1/16 (X) and 1/128 (Y), and the same with 2^45 taken from Y: the
+// correlation is that of the data without the offset, worked exactly in
+// 128-bit integers; COMPARE and STRUCTURE of values times 2^256, whose
+// squares overflow unless scaled, give the structural slope of the unscaled
+// data (1.397, r = .8315 for Y = 1, 3, 2, 5 on X = 1, 2, 3, 4).
+TEST(StructureSession, OffsetAndHugeValuesGiveTheTruth) {
+    std::vector<std::vector<double>> plain, offset;
+    __int128 n = 2100, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    unsigned state = 12345;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
+    };
+    for (int i = 0; i < 2100; ++i) {
+        const long long x = next(4000);
+        const long long y = 3 * x / 4 + next(1600) - 800;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+        plain.push_back({y / 128.0, x / 16.0});
+        offset.push_back({y / 128.0 - std::ldexp(1.0, 45), x / 16.0});
+    }
+    const double r = static_cast<double>(n * sxy - sx * sy) /
+                     std::sqrt(static_cast<double>(n * sxx - sx * sx)) /
+                     std::sqrt(static_cast<double>(n * syy - sy * sy));
+    const std::string expected = "Correlation coefficient =" + edit_fixed(r, 7, 4);
+    for (const auto& rows : {plain, offset}) {
+        SessionRun session;
+        session.put_data("MANY.SYS", {"Y", "X"}, rows);
+        session.run({"USE MANY", "OUTPUT R", "STRUCTURE Y X"});
+        EXPECT_NE(session.host.files.get("R.DAT").find(expected), std::string::npos) << expected;
+    }
+
+    const double k = std::ldexp(1.0, 256);
+    SessionRun session;
+    session.put_data("HUGE.SYS", {"Y", "X"},
+                     {{k, k}, {3 * k, 2 * k}, {2 * k, 3 * k}, {5 * k, 4 * k}});
+    session.run({"USE HUGE", "OUTPUT R", "STRUCTURE Y X", "COMPARE Y X"});
+    const std::string file = session.host.files.get("R.DAT");
+    EXPECT_EQ(count(file, "Correlation coefficient =  .8315"), 1u) << file;
+    EXPECT_EQ(count(file, "(r = .8315)"), 1u) << file;
+    EXPECT_EQ(count(file, "Y    =  -.8610E+77+  1.397    *       X"), 2u) << file;
+    EXPECT_EQ(count(file, "Covariance is zero"), 0u) << file;
 }
 
 }  // namespace

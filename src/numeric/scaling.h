@@ -12,6 +12,16 @@ namespace tavrin {
 // left exactly as they are) or there is nothing to scale.
 int scaling_exponent(const double* x, int n);
 
+// One exponent for two sets of values in the same units (both scaled alike):
+// that of the values of both.
+int scaling_exponent(const double* x, int n, const double* y, int m);
+
+// v times 2^e, or the largest finite value of its sign when that is beyond
+// the reals: for values that are plotted, which must be finite. (A report
+// field takes the infinite value itself, which prints as asterisks, as any
+// value too large for its field.)
+double scale_up_finite(double v, int e);
+
 // x[i] times 2^-e for every i.
 void scale_down(double* x, int n, int e);
 

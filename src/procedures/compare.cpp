@@ -10,7 +10,9 @@
 #include <string>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 #include "plots/character_plot.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -46,7 +48,7 @@ int histogram_class(double d, double low, double width) {
 }  // namespace
 
 bool print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
-                          std::string_view v_label, std::string_view h_label) {
+                          std::string_view v_label, std::string_view h_label, int exponent) {
     static const Layout constant("(' Degenerate data set.  Processing ceases.')");
     static const Layout all_equal("(/, ' Residuals are all ', F14.7)");
     static const Layout degenerate("(/, ' Degenerate data set.')");
@@ -59,6 +61,12 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     static const Layout axis("(14X, G13.7, 32X, G13.7)");
 
     if (n < 1) return false;
+    // Cells are found from the values brought near 1 by a power of two, so
+    // that a range such as 1.5E308 - (-1.5E308) does not overflow; the axis
+    // values are printed in the data's units (v and h times 2^exponent).
+    const int e = scaling_exponent(v, n, h, n);
+    auto scaled = [e](double value) { return std::ldexp(value, -e); };
+    auto in_data_units = [exponent](double value) { return std::ldexp(value, exponent); };
     double vmin = *std::min_element(v, v + n);
     double vmax = *std::max_element(v, v + n);
     double hmin = *std::min_element(h, h + n);
@@ -66,10 +74,8 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     double r = 0;
     char marker = '.';
     if (kind == agreement_equality) {
-        PairMoments m = pair_moments(h, v, n);
-        r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
-        // Sums of squares that overflow leave no correlation to show either.
-        if (!(m.sxx > 0) || !(m.syy > 0) || !varies(h, n) || !varies(v, n) || !std::isfinite(r)) {
+        // A constant variable (tested as equal values) has no correlation.
+        if (!correlation_of(h, v, n, r)) {
             report.line(constant, {}, 1, 0);
             return false;
         }
@@ -79,12 +85,18 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     } else {
         marker = '-';
         if (!(vmin < vmax)) {
-            report.screen().write(all_equal, {v[0]});
+            report.screen().write(all_equal, {in_data_units(v[0])});
             return false;
         }
         vmin = std::min(vmin, 0.0);
         vmax = std::max(vmax, 0.0);
-        if (!(hmin < hmax)) {
+        // Differences of huge values of opposite signs can lie beyond the
+        // reals in the data's units: such a plot has no axis values to show.
+        const bool representable = std::isfinite(std::ldexp(vmin, exponent)) &&
+                                   std::isfinite(std::ldexp(vmax, exponent)) &&
+                                   std::isfinite(std::ldexp(hmin, exponent)) &&
+                                   std::isfinite(std::ldexp(hmax, exponent));
+        if (!(hmin < hmax) || !representable) {
             report.screen().write(degenerate);
             return false;
         }
@@ -107,12 +119,12 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
             cell(fit_plot_cell(c - 1, 0, plot_columns - 1, plot_rows), c) = marker;
         }
     } else {
-        int zero_row = fit_plot_cell(0, vmin, vmax, plot_rows);
+        int zero_row = fit_plot_cell(0, scaled(vmin), scaled(vmax), plot_rows);
         for (int c = 1; c <= plot_columns; ++c) cell(zero_row, c) = marker;
     }
     for (int i = 0; i < n; ++i) {
-        char& shown = cell(fit_plot_cell(v[i], vmin, vmax, plot_rows),
-                           fit_plot_cell(h[i], hmin, hmax, plot_columns));
+        char& shown = cell(fit_plot_cell(scaled(v[i]), scaled(vmin), scaled(vmax), plot_rows),
+                           fit_plot_cell(scaled(h[i]), scaled(hmin), scaled(hmax), plot_columns));
         if (shown == marker) {
             shown = '+';
         } else {
@@ -127,7 +139,7 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     for (int row = plot_rows; row >= 1; --row) {
         Items items;
         if (row == plot_rows || row == 1) {
-            items.emplace_back(row == plot_rows ? vmax : vmin);
+            items.emplace_back(in_data_units(row == plot_rows ? vmax : vmin));
             items.emplace_back(' ');
         }
         items.emplace_back('|');
@@ -136,12 +148,12 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
         report.line(row == plot_rows || row == 1 ? labelled_row : inner_row, items);
     }
     report.line(border, dashes);
-    report.line(axis, {hmin, hmax});
+    report.line(axis, {in_data_units(hmin), in_data_units(hmax)});
     return true;
 }
 
 void differences_summary(ReportWriter& report, const double* d, int n, std::string_view name2,
-                         std::string_view name1) {
+                         std::string_view name1, int exponent) {
     static const Layout names("(/, /, 1X, A12, ' - ', A12)");
     static const Layout histogram_row("(20X, 20A1)");
     static const Layout scale("(17X, 'min--------------------max')");
@@ -158,8 +170,9 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
     double high = *std::max_element(d, d + n);
     double width = high - low;
     if (!(width > 0)) {
-        // Equal differences: an interval around them, the case in its middle.
-        double half = std::max(1.0, std::abs(d[0]) / 2);
+        // Equal differences: an interval around them, the case in its middle
+        // (its half width at least 1 in the data's units).
+        double half = std::max(std::ldexp(1.0, -exponent), std::abs(d[0]) / 2);
         low = d[0] - half;
         high = d[0] + half;
         width = high - low;
@@ -190,12 +203,15 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
         write_to_output(report, one_case, {'H'});
     }
 
-    double mean = 0;
-    for (int i = 0; i < n; ++i) mean += d[i];
-    mean /= n;
-    double squares = 0;
-    for (int i = 0; i < n; ++i) squares += (d[i] - mean) * (d[i] - mean);
-    const double sd = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
+    // The mean and the sum of squares about it from deviations from a
+    // central difference (so that a common offset of the differences costs
+    // no digits); equal differences give exactly 0, and t = 0: their
+    // spread is zero exactly, with no tolerance. The differences themselves
+    // were brought near 1 by the caller when needed; mean, SD and SEM are
+    // shown in the data's units.
+    const CentredSums sums = centred_sums(d, n, 0);
+    const double mean = sums.mean;
+    const double sd = n > 1 ? std::sqrt(sums.sum_of_squares / (n - 1)) : 0;
     const double sem = sd / std::sqrt(n);
     const double t = sem > 0 ? mean / sem : 0;
     const int df = n - 1;
@@ -204,7 +220,9 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
         double tail = 1;
         if (f_upper_tail(t * t, 1, df, tail) == BetaStatus::ok) p = tail;
     }
-    write_to_output(report, t_test, {mean, t, sd, df, sem, Probability{p}, n});
+    write_to_output(report, t_test,
+                    {std::ldexp(mean, exponent), t, std::ldexp(sd, exponent), df,
+                     std::ldexp(sem, exponent), Probability{p}, n});
 }
 
 void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, double* a, int n,
@@ -216,12 +234,33 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
     const StructureSettings& s = settings.structure;
     const bool active = s.command_file_active;
 
-    for (int i = 0; i < n; ++i) {
-        d[i] = v1[i] - v2[i];
-        a[i] = (v1[i] + v2[i]) / 2;
-    }
+    // The differences and averages of the values brought near 1 by a power
+    // of two when they are far from it (exact), so that neither overflows;
+    // ordinary data (e = 0) are used as they are. The character plot and the
+    // summary work on these and show their numbers in the data's units; the
+    // graphics and the plot files, and the columns afterwards, hold the
+    // data's differences and averages (a difference beyond the reals as the
+    // largest real of its sign: plots take finite values; the listing shows
+    // it as asterisks either way).
+    const int e = scaling_exponent(v1, n, v2, n);
+    auto scaled_columns = [&] {
+        for (int i = 0; i < n; ++i) {
+            const double x1 = std::ldexp(v1[i], -e);
+            const double x2 = std::ldexp(v2[i], -e);
+            d[i] = x1 - x2;
+            a[i] = (x1 + x2) / 2;
+        }
+    };
+    auto data_columns = [&] {
+        for (int i = 0; i < n; ++i) {
+            d[i] = scale_up_finite(d[i], e);
+            a[i] = scale_up_finite(a[i], e);
+        }
+    };
+    scaled_columns();
 
     if (s.graphics != nullptr && report.output_is_screen()) {
+        data_columns();
         plot_reference_graphics(*s.graphics, v1, v2, n, reference_equality, s.second_name,
                                 s.first_name);
         plot_reference_graphics(*s.graphics, d, a, n, reference_differences, "    MEAN    ",
@@ -237,8 +276,9 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
         }
         pause_on_screen(report, active, pause);
         drawn = print_agreement_plot(report, d, a, n, agreement_differences, "    DIFF    ",
-                                     "     AVG    ");
+                                     "     AVG    ", e);
         if (drawn && s.plot_files != nullptr) {
+            data_columns();
             save_reference_plot(*s.plot_files, d, a, n, reference_differences, "    MEAN    ",
                                 "DIFFERENCE  ");
         }
@@ -247,7 +287,9 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
 
     structural_relation(report, v2, v1, v2, v1, n, s, StructureMode::compare);
     pause_on_screen(report, active, pause);
-    differences_summary(report, d, n, s.second_name, s.first_name);
+    scaled_columns();
+    differences_summary(report, d, n, s.second_name, s.first_name, e);
+    data_columns();
 
     if (settings.monitor) {
         pause_on_screen(report, active, pause);

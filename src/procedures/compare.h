@@ -30,14 +30,17 @@ inline constexpr int agreement_differences = 2;  // differences against averages
 // The character plot of v (vertical) against h (horizontal): counts on the
 // 19 x 51 grid over the reference line. The labels are 12-character names.
 // Data that cannot be plotted give a message (kind 1 in the report, kind 2 on
-// the screen only) and no plot; false then.
+// the screen only) and no plot; false then. v and h are the data times
+// 2^-exponent (differences of huge values are plotted scaled); the axis
+// values are printed in the data's units.
 bool print_agreement_plot(ReportWriter& report, const double* v, const double* h, int n, int kind,
-                          std::string_view v_label, std::string_view h_label);
+                          std::string_view v_label, std::string_view h_label, int exponent = 0);
 
 // The histogram of the differences and the t test of their mean, written
 // directly to the output unit: the screen when the report goes there only,
 // otherwise only the report file or the printer.
+// d holds the differences times 2^-exponent.
 void differences_summary(ReportWriter& report, const double* d, int n, std::string_view name2,
-                         std::string_view name1);
+                         std::string_view name1, int exponent = 0);
 
 }  // namespace tavrin

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -270,6 +273,123 @@ TEST(CompareMethods, Pauses) {
             }
             EXPECT_EQ(prompts, expected);
         }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+struct CompareRun {
+    CompareRun(std::vector<double> first, std::vector<double> second)
+        : v1(std::move(first)), v2(std::move(second)), d(v1.size()), a(v1.size()) {
+        CompareSettings s;
+        s.structure.first_name = v1_name;
+        s.structure.second_name = v2_name;
+        s.structure.file_name = "PAIRS";
+        compare_methods(r.report, v1.data(), v2.data(), d.data(), a.data(),
+                        static_cast<int>(v1.size()), s);
+    }
+    std::vector<double> v1, v2, d, a;
+    Report r{{}, true};
+};
+
+// The report lines holding any of the texts, from the first of them on.
+std::string lines_with(const std::string& file, std::initializer_list<const char*> texts) {
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string l = file.substr(start, end - start);
+        for (const char* t : texts) {
+            if (l.find(t) != std::string::npos) {
+                kept += l.substr(l.find(t)) + "\n";
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+// Two methods on a grid of 1/64 (|values| < 2), so that a common offset of
+// 2^40 and the scalings below are exact, even to subnormal values. The
+// statistics that neither an offset nor the unit changes (r, the slopes'
+// intervals, t, df, P) print the same; with an offset or another order the
+// whole summary of the differences does. Times 2^1023 the differences
+// themselves lie beyond the reals: the difference plot is not drawn, the
+// mean, SD and SEM do not fit their fields, and still no number is lost.
+TEST(CompareMethods, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
+    const std::vector<double> first = {1.5, -1.375, 1.1875, -1.5, 1.09375, 0.890625, -0.25};
+    const std::vector<double> second = {-1.375, 1.5, -1.0, 1.296875, -1.1875, 0.796875, 0.5};
+    CompareRun original(first, second);
+    const std::string file = original.r.file();
+    const std::initializer_list<const char*> invariant = {
+        "(r =", "CI", "[(", "|    t", "|    df", "|    P-value", "sample"};
+    const std::initializer_list<const char*> summary = {"mean",   "SD  ",    "SEM ",
+                                                        "|    t", "|    df", "|    P-value"};
+    // Worked exactly: r = -.87060; the differences have mean 65/448 and sum
+    // of squares about it 498419/14336, so SD = 2.40717, SEM = .90983 and
+    // t = .15947 on 6 df, P = .87853.
+    EXPECT_NE(file.find("(r =-.8706)"), std::string::npos) << file;
+    EXPECT_NE(file.find("      mean           .1451   |    t          .16\r\n"
+                        "      SD            2.4072   |    df           6\r\n"
+                        "      SEM            .9098   |    P-value  .8785\r\n"),
+              std::string::npos)
+        << file;
+    struct Transform {
+        const char* what;
+        double shift;
+        int scale;
+        bool reverse;
+    };
+    const Transform transforms[] = {
+        {"2^40 added", std::ldexp(1.0, 40), 0, false},
+        {"times 2^300", 0, 300, false},
+        {"times 2^1023", 0, 1023, false},
+        {"times 2^-300", 0, -300, false},
+        {"times 2^-1060 (subnormal)", 0, -1060, false},
+        {"reversed", 0, 0, true},
+    };
+    for (const Transform& t : transforms) {
+        std::vector<double> x, y;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            x.push_back(std::ldexp(first[i] + t.shift, t.scale));
+            y.push_back(std::ldexp(second[i] + t.shift, t.scale));
+        }
+        if (t.reverse) {
+            std::reverse(x.begin(), x.end());
+            std::reverse(y.begin(), y.end());
+        }
+        CompareRun moved(x, y);
+        const std::string got = moved.r.file();
+        EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n" << got;
+        if (t.scale == 0) {
+            EXPECT_EQ(lines_with(got, summary), lines_with(file, summary)) << t.what;
+        }
+        EXPECT_EQ(got.find("nan"), std::string::npos) << t.what;
+        EXPECT_EQ(got.find("inf"), std::string::npos) << t.what;
+        const bool beyond = t.scale == 1023;
+        EXPECT_EQ(got.find(" Y:     DIFF     vs. X:      AVG") == std::string::npos, beyond)
+            << t.what;
+        if (beyond) {
+            EXPECT_NE(moved.r.console.screen().find("Degenerate data set."), std::string::npos)
+                << t.what;
+            EXPECT_NE(got.find("mean****************"), std::string::npos) << t.what;
+        }
+    }
+}
+
+// Equal differences after an offset of 1E15 have exactly no spread: t = 0
+// and P = 1, as without it.
+TEST(DifferencesSummary, EqualDifferencesHaveNoSpread) {
+    for (double offset : {0.0, 1e15, std::ldexp(1.0, 45)}) {
+        std::vector<double> d;
+        for (double v : {1.0, 2.0, 3.0, 4.0, 5.0}) d.push_back((v + offset + 0.5) - (v + offset));
+        Report r;
+        differences_summary(r.report, d.data(), 5, v2_name, v1_name);
+        EXPECT_NE(r.file().find("t          .00"), std::string::npos) << offset << r.file();
+        EXPECT_NE(r.file().find("P-value 1.0000"), std::string::npos) << offset;
     }
 }
 

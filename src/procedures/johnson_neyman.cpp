@@ -28,20 +28,46 @@ bool all_finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// b1 - b2, or exactly 0 when the slopes are equal as far as their rounding
+// can tell (within the sum of their slope_rounding bounds): equal slopes
+// give F = 0 and, with lines that fit perfectly, A = 0.
+double slope_difference(const GroupRegression& one, const GroupRegression& two) {
+    const double gap = one.slope - two.slope;
+    return std::fabs(gap) <= one.slope_rounding + two.slope_rounding ? 0.0 : gap;
+}
+
 // The roots of A X^2 + 2 B X + C = 0 for the two lines and the critical
-// multiple k of the pooled residual variance.
+// multiple k of the pooled residual variance. The quadratic is solved in the
+// carrier measured from x0 = group 1's carrier mean, X = x0 + X', where the
+// lines' values at x0 (y mean + slope * (x0 - x mean)) take the place of the
+// intercepts: the same roots, but an offset of the carrier no longer makes
+// C the difference of two huge squares.
 Region region_of_nonsignificance(const GroupRegression& one, const GroupRegression& two, double n,
                                  double n1, double n2, double k) {
-    const double slopes = one.slope - two.slope;
-    const double intercepts = one.intercept - two.intercept;
+    // The differences of the two groups' means from their central values
+    // (data values, whose difference is exact) and mean differences.
+    auto difference = [](double central1, double mean1, double central2, double mean2) {
+        return (central1 - central2) + (mean1 - mean2);
+    };
+    const double x0 = one.x_mean;
+    const double m1 = 0.0;
+    const double m2 =
+        difference(two.x_central, two.x_mean_difference, one.x_central, one.x_mean_difference);
+    const double slopes = slope_difference(one, two);
+    // Line 1 less line 2 at x0: y mean 1 - (y mean 2 + b2 (x0 - x mean 2)).
+    const double intercepts =
+        difference(one.y_central, one.y_mean_difference, two.y_central, two.y_mean_difference) +
+        two.slope * m2;
     const double a = slopes * slopes - k * (1 / one.sxx + 1 / two.sxx);
-    const double b = intercepts * slopes + k * (one.x_mean / one.sxx + two.x_mean / two.sxx);
+    const double b = intercepts * slopes + k * (m1 / one.sxx + m2 / two.sxx);
     const double c =
-        intercepts * intercepts -
-        k * (n / (n1 * n2) + one.x_mean * one.x_mean / one.sxx + two.x_mean * two.x_mean / two.sxx);
+        intercepts * intercepts - k * (n / (n1 * n2) + m1 * m1 / one.sxx + m2 * m2 / two.sxx);
     double discriminant = b * b - a * c;
     // Lines that fit perfectly (k = 0) give a discriminant of exactly zero in
     // theory; rounding of its two products must not lose the crossing point.
+    // Each product is within a few ε of its exact value, so their difference
+    // is known to within about 4ε·(B² + |A·C|); 16ε times the larger of the
+    // two is beyond that and is still rounding-sized.
     const double scale = std::max(b * b, std::fabs(a * c));
     if (discriminant < 0 && discriminant >= -16 * DBL_EPSILON * scale) discriminant = 0;
     Region region;
@@ -51,27 +77,41 @@ Region region_of_nonsignificance(const GroupRegression& one, const GroupRegressi
     const double second = (-b + d) / a;
     if (!all_finite({first, second})) return region;
     region.exists = true;
-    region.low = std::min(first, second);
-    region.high = std::max(first, second);
+    region.low = x0 + std::min(first, second);
+    region.high = x0 + std::max(first, second);
     return region;
 }
 
 }  // namespace
 
 bool group_regression(const double* x, const double* y, int n, GroupRegression& line) {
+    // Deviations from central values: an offset of the data costs no digits.
     const PairSums sums = pair_sums(x, y, n);
     line.x_mean = sums.mean_x;
-    const double y_mean = sums.mean_y;
+    line.y_mean = sums.mean_y;
+    line.x_central = sums.central_x;
+    line.x_mean_difference = sums.mean_dx;
+    line.y_central = sums.central_y;
+    line.y_mean_difference = sums.mean_dy;
     line.sxx = sums.sxx;
     line.syy = sums.syy;
     line.sxy = sums.sxy;
-    if (line.sxx == 0) return false;
+    // Sxx from the exact deviations of a carrier of equal values is exactly 0.
+    if (!(line.sxx > 0)) return false;
     line.slope = line.sxy / line.sxx;
-    line.intercept = y_mean - line.slope * line.x_mean;
-    // Rounding can take a perfect fit's residual sum a hair below zero.
-    line.sse = line.syy > 0
-                   ? std::max(0.0, (1 - line.sxy * line.sxy / (line.sxx * line.syy)) * line.syy)
-                   : 0.0;
+    line.slope_rounding = rounding_bound(n) * (sums.abs_xy / line.sxx + std::fabs(line.slope));
+    line.intercept = line.y_mean - line.slope * line.x_mean;
+    // The residual sum of squares (1 - Sxy²/(Sxx·Syy))·Syy, summed from the
+    // residuals themselves: the subtraction of the formula leaves rounding
+    // dust where the line fits perfectly. A residual within the rounding of
+    // the terms it is formed from (residual_is_rounding: a few n·ε of their
+    // magnitude) is 0.
+    line.sse = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double e = sums.deviation_y(y[i]) - line.slope * sums.deviation_x(x[i]);
+        const double size = sums.term_size_y(y[i]) + std::fabs(line.slope) * sums.term_size_x(x[i]);
+        if (!residual_is_rounding(e, size, n)) line.sse += e * e;
+    }
     return true;
 }
 
@@ -139,15 +179,19 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
 
     const double df = n - 4;
     const double sse_separate = one.sse + two.sse;
-    const double common = one.sxy + two.sxy;
-    const double sse_parallel = one.syy + two.syy - common * common / (one.sxx + two.sxx);
+    // SSE_par - SSE_sep, the residual sum of the parallel lines less that of
+    // the separate ones, is (b1 - b2)²·Sxx1·Sxx2 / (Sxx1 + Sxx2): the same
+    // quantity without subtracting two nearly equal sums, and exactly 0 for
+    // equal slopes.
+    const double slope_gap = slope_difference(one, two);
+    const double extra = slope_gap * slope_gap * (one.sxx / (one.sxx + two.sxx)) * two.sxx;
     double f = 0.0;
     double p = 1.0;
+    // Perfect fits are residuals of exactly 0 (group_regression).
     const bool tested = sse_separate > 0;
     if (tested) {
-        f = (sse_parallel - sse_separate) * df / sse_separate;
-        // Equal slopes can leave the difference of the two sums a hair below zero.
-        if (!(f > 0)) f = 0.0;
+        f = extra * df / sse_separate;
+        if (!std::isfinite(f)) f = 0.0;
         if (f_upper_tail(f, 1, df, p) != BetaStatus::ok) p = 1.0;
     }
 

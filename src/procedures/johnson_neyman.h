@@ -13,12 +13,22 @@ namespace tavrin {
 // The least-squares line of y on x in one group.
 struct GroupRegression {
     double x_mean = 0.0;
+    double y_mean = 0.0;
+    // The means as a central data value plus the mean difference from it,
+    // so that the difference of two groups' means is had without the
+    // rounding of the means themselves (values with a large offset).
+    double x_central = 0.0, x_mean_difference = 0.0;
+    double y_central = 0.0, y_mean_difference = 0.0;
     double sxx = 0.0;  // sums of squares and products of deviations from the means
     double syy = 0.0;
     double sxy = 0.0;
     double slope = 0.0;
     double intercept = 0.0;
     double sse = 0.0;  // residual sum of squares
+    // How far the computed slope may lie from the exact one: the rounding of
+    // Sxy (rounding_bound(n) times the sum of |dx·dy|) over Sxx, and that of
+    // Sxx and the division.
+    double slope_rounding = 0.0;
 };
 
 // False when x is constant over the n cases: the slope, intercept and

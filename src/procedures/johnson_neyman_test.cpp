@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "memory_report.h"
@@ -90,17 +94,41 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
                   "      95.0% Confidence Region of Nonsignificance cannot be computed.\r\n"),
               std::string::npos);
 
-    // Lines through decimal points whose residual sums come out exactly zero
-    // but whose B^2 - AC rounds to a hair below zero: the region is still
-    // the crossing point.
+    // Parallel lines through decimal points: the two slopes, computed from
+    // different points, may differ in their last places, but not by more
+    // than their rounding: equal slopes, as for the binary lines above (the
+    // residuals too are within their rounding: a perfect fit, A = 0).
+    const Data decimal_parallel = {{0.3 + 0.7 * 1.1, 0.3 + 0.7 * 1.7, 0.3 + 0.7 * 2.9,
+                                    1.1 + 0.7 * 1.3, 1.1 + 0.7 * 2.3, 1.1 + 0.7 * 0.6},
+                                   {1.1, 1.7, 2.9, 1.3, 2.3, 0.6},
+                                   {1, 1, 1, 2, 2, 2}};
+    const std::string shown_parallel = report_of(decimal_parallel);
+    EXPECT_TRUE(shown_parallel.ends_with(
+        std::string(perfect) +
+        "      95.0% Confidence Region of Nonsignificance cannot be computed.\r\n"))
+        << shown_parallel;
+
+    // Lines through decimal points: y = a + b·x rounded to the nearest reals
+    // is not exactly on a line (exact arithmetic on the stored values leaves
+    // residuals of about 1E-16 of the deviations). Residuals that small are
+    // within the rounding of their computation and count as 0, except where
+    // a point's deviations are themselves that small (the first set's middle
+    // point lies at its group's mean): then the fit is not perfect and F is
+    // beyond its field. Either way the region is the crossing point. Lines
+    // through binary fractions are exactly on their lines: a perfect fit,
+    // whose B^2 - AC must not be lost to rounding either.
     struct Lines {
+        bool exact;
         double a1, b1, x1[3], a2, b2, x2[3];
     };
     const Lines lines[] = {
-        {0.8, -1.96, {1.1, 1.3, 1.5}, 0.7, 0.29, {2.3, 1.6, 1.2}},
-        {1.4, 1.62, {1.5, 2.9, 1.7}, -1.1, 0.24, {1.4, 0.8, 1.6}},
-        {0.3, -2.66, {1.5, 1.5, 1.1}, -1.2, 2.22, {1.0, 1.6, 1.9}},
-        {1.7, 1.05, {2.6, 2.1, 1.5}, -0.6, 2.03, {3.0, 0.7, 2.2}},
+        {false, 0.8, -1.96, {1.1, 1.3, 1.5}, 0.7, 0.29, {2.3, 1.6, 1.2}},
+        {false, 1.4, 1.62, {1.5, 2.9, 1.7}, -1.1, 0.24, {1.4, 0.8, 1.6}},
+        {false, 0.3, -2.66, {1.5, 1.5, 1.1}, -1.2, 2.22, {1.0, 1.6, 1.9}},
+        {false, 1.7, 1.05, {2.6, 2.1, 1.5}, -0.6, 2.03, {3.0, 0.7, 2.2}},
+        {true, 0.75, -1.875, {1.125, 1.25, 1.5}, 0.625, 0.3125, {2.25, 1.5, 1.25}},
+        {true, 1.375, 1.625, {1.5, 2.875, 1.75}, -1.125, 0.25, {1.375, 0.75, 1.625}},
+        {true, 0.3125, -2.625, {1.5, 1.5, 1.125}, -1.25, 2.25, {1.0, 1.625, 1.875}},
     };
     for (const Lines& l : lines) {
         Data d;
@@ -111,11 +139,108 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
         }
         const std::string shown = report_of(d);
         const std::string point = edit_fixed(-(l.a1 - l.a2) / (l.b1 - l.b2), 9, 3);
-        EXPECT_NE(shown.find(std::string(perfect) +
-                             "      95.0% Confidence Region of Nonsignificance   (" + point + ", " +
-                             point + ")"),
-                  std::string::npos)
+        const std::string region =
+            "      95.0% Confidence Region of Nonsignificance   (" + point + ", " + point + ")";
+        EXPECT_NE(shown.find(std::string(l.exact ? perfect : "\r\n") + region), std::string::npos)
             << shown;
+        if (l.exact) continue;
+        EXPECT_TRUE(shown.find(perfect) != std::string::npos ||
+                    shown.find("Test of equal slopes [F(P)]    ******* ( .0000)") !=
+                        std::string::npos)
+            << shown;
+    }
+}
+
+// The lines of a report holding any of the texts, from that text on.
+std::string lines_with(const std::string& file, std::initializer_list<const char*> texts) {
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string l = file.substr(start, end - start);
+        for (const char* t : texts) {
+            if (l.find(t) != std::string::npos) {
+                kept += l.substr(l.find(t)) + "\n";
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+// The numbers of the carrier means and the region's ends.
+std::vector<double> carrier_numbers(const std::string& file) {
+    std::vector<double> numbers;
+    for (const char* label : {"Carrier mean", "Nonsignificance   ("}) {
+        const std::size_t at = file.find(label);
+        if (at == std::string::npos) continue;
+        std::istringstream in(file.substr(at + std::strlen(label), 30));
+        std::string word;
+        for (int k = 0; k < 2 && in >> word; ++k) numbers.push_back(std::stod(word));
+    }
+    return numbers;
+}
+
+// Offsets of the response and the carrier, powers of two on both and
+// another order of the cases leave the slopes, the test of equal slopes and
+// the existence of the region as they are; an offset of the carrier moves
+// the region by exactly as much. The data are on a grid of 1/64 below 2^6,
+// so that the offsets of 2^40 and the scalings are exact.
+TEST(JohnsonNeyman, OffsetScaleAndOrderLeaveTheTestAlone) {
+    const Data sets[] = {
+        crossing,
+        {{7.0, 1.125, 6.125, 1.875, 4.75, 3.25, 4.125, 3.875},
+         {1, 1, 2, 2, 3, 3, 4, 4},
+         {2.5, -1, 2.5, -1, 2.5, -1, 2.5, -1}},
+        // Exactly on two lines crossing at x = 2: a perfect fit.
+        {{1, 2, 3, 3, 2, 1}, {1, 2, 3, 1, 2, 3}, {1, 1, 1, 2, 2, 2}},
+    };
+    struct Transform {
+        const char* what;
+        double shift_x, shift_y;
+        int scale;
+        bool reverse;
+    };
+    const double big = std::ldexp(1.0, 40);
+    const Transform transforms[] = {
+        {"2^40 added to the response", 0, big, 0, false},
+        {"2^40 added to the carrier", big, 0, 0, false},
+        {"1024 added to the carrier", 1024, 0, 0, false},
+        {"times 2^300", 0, 0, 300, false},
+        {"times 2^-300", 0, 0, -300, false},
+        {"times 2^600", 0, 0, 600, false},
+        {"times 2^-600", 0, 0, -600, false},
+        {"reversed", 0, 0, 0, true},
+    };
+    const std::initializer_list<const char*> invariant = {"slope", "perfectly", "cannot"};
+    for (const Data& d : sets) {
+        const std::string file = report_of(d);
+        for (const Transform& t : transforms) {
+            Data moved;
+            for (std::size_t i = 0; i < d.y.size(); ++i) {
+                moved.y.push_back(std::ldexp(d.y[i] + t.shift_y, t.scale));
+                moved.x.push_back(std::ldexp(d.x[i] + t.shift_x, t.scale));
+                moved.g.push_back(d.g[i]);
+            }
+            if (t.reverse) {
+                std::reverse(moved.y.begin(), moved.y.end());
+                std::reverse(moved.x.begin(), moved.x.end());
+                std::reverse(moved.g.begin(), moved.g.end());
+            }
+            const std::string got = report_of(moved);
+            EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n"
+                                                                               << got;
+            if (t.scale == 0 && t.shift_x < 1e6) {
+                // The carrier means and the region move with the carrier, to
+                // the last place printed.
+                std::vector<std::string> expected;
+                for (double v : carrier_numbers(file)) {
+                    expected.push_back(edit_fixed(v + t.shift_x, 9, 3));
+                }
+                std::vector<std::string> shown;
+                for (double v : carrier_numbers(got)) shown.push_back(edit_fixed(v, 9, 3));
+                EXPECT_EQ(shown, expected) << t.what << "\n" << got;
+            }
+        }
     }
 }
 
@@ -145,6 +270,9 @@ TEST(JohnsonNeyman, MessagesThatEndTheAnalysis) {
         {"carrier constant in group 2",
          {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 7, 7, 7}, {-1, -1, -1, 2.5, 2.5, 2.5}},
          constant + "   2.5\r\n"},
+        {"carrier of 0.1 four times in group 1",
+         {{1, 2, 3, 4, 5, 6, 7}, {0.1, 0.1, 0.1, 0.1, 1, 2, 3}, {1, 1, 1, 1, 2, 2, 2}},
+         constant + "   1.0\r\n"},
         {"carrier constant in both",
          {{1, 2, 3, 4, 5}, {7, 7, 1, 1, 1}, {1, 1, 2, 2, 2}},
          constant + "   1.0\r\n"},

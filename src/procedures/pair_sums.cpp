@@ -1,24 +1,141 @@
 #include "procedures/pair_sums.h"
 
+#include <cmath>
+
 namespace tavrin {
 
-PairSums pair_sums(const double* x, const double* y, int n) {
+bool varies(const double* v, int n) {
+    for (int i = 1; i < n; ++i) {
+        if (v[i] != v[0]) return true;
+    }
+    return false;
+}
+
+double central_value(const double* v, int n) {
+    // A rough mean, good to a few n·ε of the largest value: enough to find
+    // the data value nearest the true one.
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += v[i];
+    double rough = sum / n;
+    if (!std::isfinite(rough)) {
+        // The sum overflowed: halve the values first (exact).
+        sum = 0.0;
+        for (int i = 0; i < n; ++i) sum += v[i] / 2;
+        rough = sum / n * 2;
+    }
+    double best = v[0];
+    double distance = std::fabs(v[0] - rough);
+    for (int i = 1; i < n; ++i) {
+        const double d = std::fabs(v[i] - rough);
+        if (d < distance || (d == distance && v[i] < best)) {
+            best = v[i];
+            distance = d;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// The values v·2^-e, deviations taken from a central value c: a difference
+// of two values on a common grid is exact, so an offset costs nothing here.
+struct Deviations {
+    const double* v;
+    int e;
+    double c;
+    double operator()(int i) const { return std::ldexp(v[i], -e) - c; }
+};
+
+Deviations deviations_of(const double* v, int n, int e) {
+    // The central value of the scaled values is the scaled central value.
+    return Deviations{v, e, std::ldexp(central_value(v, n), -e)};
+}
+
+// The mean of the deviations, with the correction pass that recovers the
+// rounding of the first (Bjorck's refinement: the mean of the residual
+// deviations about the first mean is added to it).
+template <typename D>
+double mean_of(const D& d, int n) {
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += d(i);
+    const double first = sum / n;
+    double correction = 0.0;
+    for (int i = 0; i < n; ++i) correction += d(i) - first;
+    return first + correction / n;
+}
+
+}  // namespace
+
+PairSums pair_sums(const double* x, const double* y, int n, int ex, int ey) {
     PairSums s;
-    const double count = n;
+    s.exponent_x = ex;
+    s.exponent_y = ey;
+    const Deviations dx = deviations_of(x, n, ex);
+    const Deviations dy = deviations_of(y, n, ey);
+    const double mx = mean_of(dx, n);
+    const double my = mean_of(dy, n);
+    s.mean_x = std::ldexp(dx.c + mx, ex);
+    s.mean_y = std::ldexp(dy.c + my, ey);
+    s.central_x = dx.c;
+    s.central_y = dy.c;
+    s.mean_dx = mx;
+    s.mean_dy = my;
+    // Sums about the means with the correction of the corrected two-pass
+    // algorithm (Chan, Golub and LeVeque 1983): what the deviations still
+    // sum to is the rounding of the mean, and its square over n is taken off.
     double sum_x = 0.0, sum_y = 0.0;
     for (int i = 0; i < n; ++i) {
-        sum_x += x[i];
-        sum_y += y[i];
+        const double u = dx(i) - mx;
+        const double v = dy(i) - my;
+        sum_x += u;
+        sum_y += v;
+        s.sxx += u * u;
+        s.syy += v * v;
+        s.sxy += u * v;
+        s.abs_xy += std::fabs(u * v);
     }
-    s.mean_x = sum_x / count;
-    s.mean_y = sum_y / count;
+    s.sxx -= sum_x * sum_x / n;
+    s.syy -= sum_y * sum_y / n;
+    s.sxy -= sum_x * sum_y / n;
+    // Equal values leave exactly zero; rounding cannot take a sum of squares
+    // below it.
+    if (s.sxx < 0) s.sxx = 0;
+    if (s.syy < 0) s.syy = 0;
+    return s;
+}
+
+double PairSums::deviation_x(double x) const {
+    return (std::ldexp(x, -exponent_x) - central_x) - mean_dx;
+}
+
+double PairSums::deviation_y(double y) const {
+    return (std::ldexp(y, -exponent_y) - central_y) - mean_dy;
+}
+
+double PairSums::term_size_x(double x) const {
+    return std::fabs(std::ldexp(x, -exponent_x) - central_x) + std::fabs(mean_dx);
+}
+
+double PairSums::term_size_y(double y) const {
+    return std::fabs(std::ldexp(y, -exponent_y) - central_y) + std::fabs(mean_dy);
+}
+
+PairSums pair_sums(const double* x, const double* y, int n) {
+    return pair_sums(x, y, n, 0, 0);
+}
+
+CentredSums centred_sums(const double* v, int n, int e) {
+    const Deviations d = deviations_of(v, n, e);
+    const double m = mean_of(d, n);
+    CentredSums s;
+    s.mean = std::ldexp(d.c + m, e);
+    double sum = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double dx = x[i] - s.mean_x;
-        const double dy = y[i] - s.mean_y;
-        s.sxx += dx * dx;
-        s.syy += dy * dy;
-        s.sxy += dx * dy;
+        const double u = d(i) - m;
+        sum += u;
+        s.sum_of_squares += u * u;
     }
+    s.sum_of_squares = std::fmax(0.0, s.sum_of_squares - sum * sum / n);
     return s;
 }
 

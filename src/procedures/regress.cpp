@@ -4,9 +4,13 @@
 // two standard deviations and the correlation.
 #include "procedures/regress.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 #include "procedures/pair_sums.h"
 
 namespace tavrin {
@@ -25,44 +29,84 @@ double two_sided_p(double t, int df) {
 
 RegressionEffect regression_effect(const double* post, const double* pre, int n) {
     RegressionEffect e;
-    // One case has no spread to measure: its divisor n - 1 is zero.
-    if (n < 2) {
+    // One case has no spread to measure: its divisor n - 1 is zero. A
+    // measurement of equal values has none either, whatever rounding leaves
+    // of its computed variance (0.1 three times has a mean of
+    // 0.10000000000000002).
+    if (n < 2 || !varies(post, n) || !varies(pre, n)) {
         e.degenerate = true;
         return e;
     }
     const double count = n;
-    const PairSums sums = pair_sums(post, pre, n);
-    e.mean_post = sums.mean_x;
-    e.mean_pre = sums.mean_y;
-    e.var_post = sums.sxx / (count - 1);
-    e.var_pre = sums.syy / (count - 1);
-    const double cov = sums.sxy / (count - 1);
-    // A sum of squares that overflowed measures nothing either.
-    if (!(e.var_pre > 0.0) || !(e.var_post > 0.0) || !std::isfinite(e.var_pre) ||
-        !std::isfinite(e.var_post) || !std::isfinite(cov)) {
+    // The sums of the values brought near 1 by powers of two (so that their
+    // squares neither overflow nor vanish) and about central values (so that
+    // an offset costs no digits); the statistics are taken back to the
+    // data's units for the report (one beyond the reals prints as asterisks,
+    // as the true value would).
+    const int ep = scaling_exponent(post, n);
+    const int eq = scaling_exponent(pre, n);
+    const PairSums sums = pair_sums(post, pre, n, ep, eq);
+    const double var_post = sums.sxx / (count - 1);
+    const double var_pre = sums.syy / (count - 1);
+    if (!(var_post > 0.0) || !(var_pre > 0.0)) {
         e.degenerate = true;
         return e;
     }
-    e.sd_post = std::sqrt(e.var_post);
-    e.sd_pre = std::sqrt(e.var_pre);
-    // The product of the variances as written, unless it leaves the range of
-    // the reals (tiny or huge spreads); then the product of the standard deviations.
-    const double product = e.var_pre * e.var_post;
-    e.r = cov / (std::isnormal(product) ? std::sqrt(product) : e.sd_pre * e.sd_post);
+    e.mean_post = sums.mean_x;
+    e.mean_pre = sums.mean_y;
+    e.var_post = std::ldexp(var_post, 2 * ep);
+    e.var_pre = std::ldexp(var_pre, 2 * eq);
+    const double sd_post = std::sqrt(var_post);
+    const double sd_pre = std::sqrt(var_pre);
+    e.sd_post = std::ldexp(sd_post, ep);
+    e.sd_pre = std::ldexp(sd_pre, eq);
+    // A covariance within the rounding of its terms (rounding_bound(n) times
+    // the sum of |dx·dy|) is zero: what is left is dust that an offset or a
+    // reordering of the cases would change.
+    const double sxy = std::fabs(sums.sxy) <= rounding_bound(n) * sums.abs_xy ? 0.0 : sums.sxy;
+    e.r = std::clamp(sxy / (count - 1) / (sd_pre * sd_post), -1.0, 1.0);
 
-    if (std::fabs(e.r) < 1.0) {
-        // The variance of the differences; rounding may leave it at zero when
-        // r is within a hair of 1 and the spreads are equal.
-        const double var_diff = e.var_pre - 2 * cov + e.var_post;
-        if (var_diff > 0.0) {
-            e.t_means = (e.mean_pre - e.mean_post) * std::sqrt(count) / std::sqrt(var_diff);
-            e.p_means = two_sided_p(e.t_means, n - 1);
-        }
-        if (n >= 3) {
-            e.t_vars = 0.5 * (e.sd_pre / e.sd_post - e.sd_post / e.sd_pre) * std::sqrt(count - 2) /
-                       std::sqrt(1 - e.r * e.r);
-            e.p_vars = two_sided_p(e.t_vars, n - 2);
-        }
+    // 1 - r² as the residual sum of squares of PRE on POST over that of
+    // PRE, summed from the residuals (the same quantity; 1 - r² itself loses
+    // its digits near |r| = 1). The cases lie on a line, |r| = 1, when every
+    // residual is within the rounding of its terms (residual_is_rounding).
+    const double slope = sxy / sums.sxx;
+    double residual_squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double r = sums.deviation_y(pre[i]) - slope * sums.deviation_x(post[i]);
+        const double size = sums.term_size_y(pre[i]) + std::fabs(slope) * sums.term_size_x(post[i]);
+        if (!residual_is_rounding(r, size, n)) residual_squares += r * r;
+    }
+    if (residual_squares == 0.0) {
+        e.r = sxy < 0 ? -1.0 : 1.0;
+        return e;
+    }
+    const double unexplained = std::min(1.0, residual_squares / sums.syy);
+
+    // The paired t test from the differences PRE - POST themselves, in the
+    // units of both measurements brought near 1 together: their variance is
+    // var_pre - 2·cov + var_post, but that subtraction leaves rounding dust
+    // where the differences are equal. Equal differences have exactly no
+    // spread (their deviations from a central difference are exactly 0),
+    // and then t = 0 with P = 1.
+    const int common = scaling_exponent(post, n, pre, n);
+    std::vector<double> differences(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        differences[static_cast<std::size_t>(i)] =
+            std::ldexp(pre[i], -common) - std::ldexp(post[i], -common);
+    }
+    const CentredSums d = centred_sums(differences.data(), n, 0);
+    const double var_diff = d.sum_of_squares / (count - 1);
+    if (var_diff > 0.0) {
+        e.t_means = d.mean * std::sqrt(count) / std::sqrt(var_diff);
+        e.p_means = two_sided_p(e.t_means, n - 1);
+    }
+    if (n >= 3) {
+        // sd_pre / sd_post in the data's units, from the scaled ratio.
+        const double ratio = std::ldexp(sd_pre / sd_post, eq - ep);
+        e.t_vars = 0.5 * (ratio - 1 / ratio) * std::sqrt(count - 2) / std::sqrt(unexplained);
+        if (!std::isfinite(e.t_vars)) e.t_vars = std::copysign(DBL_MAX, ratio - 1);
+        e.p_vars = two_sided_p(e.t_vars, n - 2);
     }
     return e;
 }

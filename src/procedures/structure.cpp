@@ -10,6 +10,7 @@
 #include <string>
 
 #include "numeric/probability.h"
+#include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "procedures/pair_sums.h"
 
@@ -17,59 +18,123 @@ namespace tavrin {
 
 namespace {
 
+// A value computed in scaled units, in the data's units for the report (one
+// beyond the reals prints as asterisks, as the true value would).
+double shown(double v, int e) {
+    return std::ldexp(v, e);
+}
+
 // The line left = a + b * right, and when b is not 0 the same line solved
-// for the other variable.
+// for the other variable. a is in the left variable's scaled units
+// (exponent e_left), b in left units per right unit (scaled); the solved
+// line's intercept is solved_a, in the right variable's scaled units.
 void write_line(ReportWriter& report, std::string_view left, double a, double b,
-                std::string_view right) {
+                std::string_view right, double solved_a, int e_left, int e_right) {
     static const Layout equation_line("(15X, A12, '= ', G11.4, '+', G11.4, '*', A12)");
     static const Layout solved_line("(14X, '[', A12, '= ', G11.4, '+', G11.4, '*', A12, ']')");
-    report.line(equation_line, {left, a, b, right});
-    if (b != 0) report.line(solved_line, {right, -a / b, 1 / b, left});
+    report.line(equation_line, {left, shown(a, e_left), shown(b, e_left - e_right), right});
+    if (b != 0) {
+        report.line(solved_line,
+                    {right, shown(solved_a, e_right), shown(1 / b, e_right - e_left), left});
+    }
 }
 
 // An interval for a slope, and when it does not hold 0 the interval for the
-// slope of the solved line.
-void write_interval(ReportWriter& report, const Layout& layout, double lo, double hi) {
+// slope of the solved line; lo and hi scaled by 2^-e.
+void write_interval(ReportWriter& report, const Layout& layout, double lo, double hi, int e) {
     static const Layout reciprocal_line("(36X, '[(', G11.4, ',', G11.4, ')]')");
-    report.line(layout, {lo, hi}, 1, 0);
-    if (lo * hi > 0) report.line(reciprocal_line, {1 / hi, 1 / lo});
+    report.line(layout, {shown(lo, e), shown(hi, e)}, 1, 0);
+    if (lo * hi > 0) report.line(reciprocal_line, {shown(1 / hi, -e), shown(1 / lo, -e)});
 }
 
 }  // namespace
 
 PairMoments pair_moments(const double* x, const double* y, int n) {
-    const PairSums s = pair_sums(x, y, n);
-    return PairMoments{s.mean_x, s.mean_y, s.sxx / n, s.syy / n, s.sxy / n};
+    const PairSums s = pair_sums(x, y, n, scaling_exponent(x, n), scaling_exponent(y, n));
+    PairMoments m{s.mean_x, s.mean_y, s.sxx / n, s.syy / n, s.sxy / n, s};
+    // A covariance within the rounding of its own terms is no covariance:
+    // the sum of the products dx·dy is known only to within
+    // rounding_bound(n) times the sum of their magnitudes, and a smaller
+    // value may be rounding dust left by data whose covariance is exactly
+    // zero (an offset or a reordering of the data would leave other dust).
+    if (std::fabs(s.sxy) <= rounding_bound(n) * s.abs_xy) m.sxy = 0;
+    if (m.sxy == 0) m.sums.sxy = 0;
+    return m;
 }
 
-bool varies(const double* v, int n) {
-    for (int i = 1; i < n; ++i) {
-        if (v[i] != v[0]) return true;
-    }
-    return false;
+bool correlation_of(const double* x, const double* y, int n, double& r) {
+    if (n < 1 || !varies(x, n) || !varies(y, n)) return false;
+    const PairMoments m = pair_moments(x, y, n);
+    if (!(m.sxx > 0) || !(m.syy > 0)) return false;
+    r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
+    return std::isfinite(r);
 }
 
 namespace {
 
+// The slope of the structural relation from the moments in scaled units,
+// for the ratio lambda_s = mu² of the error variances in those units, and
+// the factor mu / q (q = sqrt(D² + 4·lambda_s·Sxy²)) that Creasy's interval
+// needs. The root is taken with hypot, and when D < 0 the slope is written
+// 2·lambda_s·Sxy / (q - D), the same quantity without the cancellation of
+// D + q; with mu > 1 everything is divided by mu² first, so that no
+// intermediate leaves the range of the reals.
+struct StructuralSlope {
+    double beta = 0;
+    double mu_over_q = 0;
+};
+StructuralSlope structural_slope(double sxx, double syy, double sxy, double mu) {
+    StructuralSlope s;
+    if (mu > 1) {
+        const double d = syy / mu / mu - sxx;
+        const double q = std::hypot(d, 2 * sxy / mu);
+        s.beta = d >= 0 ? (d + q) / (2 * sxy) * mu * mu : 2 * sxy / (q - d);
+        s.mu_over_q = 1 / (mu * q);
+    } else {
+        const double d = syy - mu * mu * sxx;
+        const double q = std::hypot(d, 2 * mu * sxy);
+        s.beta = d >= 0 ? (d + q) / (2 * sxy) : 2 * mu * (mu * sxy) / (q - d);
+        s.mu_over_q = mu / q;
+    }
+    return s;
+}
+
 // The residual plot's coordinates: each point's signed perpendicular distance
-// from the line y = alpha + beta x (negative below it), and its signed
-// distance from (0, alpha).
-void residuals_from_line(double* x, double* y, int n, double alpha, double beta) {
-    const double c = beta / (beta * beta + 1);
+// from the structural line (negative below it), and its signed distance
+// from (0, alpha). The distance is (dy - beta·dx) / sqrt(1 + beta²) from the
+// point's deviations from the means (the line passes through them), the
+// same quantity as the distance to the foot of the perpendicular but
+// without the cancellation of values that carry an offset. alpha_s and beta_s
+// are in the scaled units of the sums s. The distances are computed in the
+// units of 2^e, e the exponent of both variables together, and stored in
+// the data's units.
+void residuals_from_line(double* x, double* y, int n, const PairSums& s, double alpha_s,
+                         double beta_s) {
+    const int e = scaling_exponent(x, n, y, n);
+    // The slope in the common units; the intercept too.
+    const double beta = scale_up_finite(beta_s, s.exponent_y - s.exponent_x);
+    const double alpha = std::ldexp(alpha_s, s.exponent_y - e);
+    const bool steep = std::fabs(beta) > 1;
+    const double root = steep ? std::hypot(1 / beta, 1.0) : std::hypot(1.0, beta);
     for (int i = 0; i < n; ++i) {
-        // The foot of the perpendicular; on a level line it lies straight
-        // below or above the point.
-        double u = beta == 0 ? x[i] : c * (x[i] / beta + y[i] - alpha);
-        double v = beta * u + alpha;
-        double e = std::sqrt((x[i] - u) * (x[i] - u) + (y[i] - v) * (y[i] - v));
-        if (beta * x[i] + alpha > y[i]) e = -e;
-        // A residual within rounding of zero is zero, so that data on a line
-        // give residuals that are all equal, not a plot of rounding errors.
-        if (std::abs(e) <= 1e-10 * (std::abs(x[i]) + std::abs(y[i]) + std::abs(alpha))) e = 0;
-        double f = std::sqrt(x[i] * x[i] + (y[i] - alpha) * (y[i] - alpha));
-        if (x[i] < 0) f = -f;
-        x[i] = f;
-        y[i] = e;
+        const double dx = std::ldexp(s.deviation_x(x[i]), s.exponent_x - e);
+        const double dy = std::ldexp(s.deviation_y(y[i]), s.exponent_y - e);
+        const double r = dy - beta * dx;
+        const double size = std::ldexp(s.term_size_y(y[i]), s.exponent_y - e) +
+                            std::fabs(beta) * std::ldexp(s.term_size_x(x[i]), s.exponent_x - e);
+        // A point on the line as far as rounding can tell (residual_is_rounding:
+        // a few n·ε of the magnitude of the terms of its residual) has
+        // residual 0, so that data on a line give residuals that are all
+        // equal, not a plot of rounding errors.
+        double distance = 0;
+        if (!residual_is_rounding(r, size, n)) {
+            distance = steep ? (dy / beta - dx) / root * (beta > 0 ? 1 : -1) : r / root;
+        }
+        const double xs = std::ldexp(x[i], -e);
+        double f = std::hypot(xs, std::ldexp(y[i], -e) - alpha);
+        if (xs < 0) f = -f;
+        x[i] = scale_up_finite(f, e);
+        y[i] = scale_up_finite(distance, e);
     }
 }
 
@@ -242,20 +307,34 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
         std::copy(y, y + n, yc);
     }
 
+    // Sums of squares and products of values brought near 1 by powers of two
+    // (so they neither overflow nor vanish), about central values (so that an
+    // offset costs no digits); everything below is computed in those scaled
+    // units and taken back to the data's units for the report.
     const PairMoments m = pair_moments(x, y, n);
-    // Equal values can leave a variance of rounding dust: a constant
-    // variable is degenerate whatever its computed variance. Values so large
-    // that their sums of squares overflow cannot be analysed either.
-    const bool overflow = !std::isfinite(m.sxx) || !std::isfinite(m.syy) || !std::isfinite(m.sxy) ||
-                          !std::isfinite(m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy)));
-    if (overflow || !(m.sxx > 0) || !(m.syy > 0) || !varies(x, n) || !varies(y, n)) {
+    const PairSums& sums = m.sums;
+    const int ex = sums.exponent_x;
+    const int ey = sums.exponent_y;
+    // Equal values are tested as such: a constant variable is degenerate
+    // whatever its computed variance.
+    if (!(m.sxx > 0) || !(m.syy > 0) || !varies(x, n) || !varies(y, n)) {
         report.line(degenerate, {});
         report.line(ceases, {});
         return;
     }
     const double r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
-    // Rounding can put r a little beyond +-1.
-    const double unexplained = std::max(0.0, 1 - r * r);
+    // 1 - r² as the residual sum of squares of the regression of Y on X over
+    // Syy, from the residuals themselves: the same quantity as 1 - r², whose
+    // subtraction loses all its digits for data near a line. A residual
+    // within the rounding of its terms (residual_is_rounding) counts as 0.
+    const double b_yx = m.sxy / m.sxx;
+    double residual_squares = 0;
+    for (int i = 0; i < n; ++i) {
+        const double e = sums.deviation_y(y[i]) - b_yx * sums.deviation_x(x[i]);
+        const double size = sums.term_size_y(y[i]) + std::fabs(b_yx) * sums.term_size_x(x[i]);
+        if (!residual_is_rounding(e, size, n)) residual_squares += e * e;
+    }
+    const double unexplained = std::min(1.0, residual_squares / sums.syy);
 
     if (structure) {
         if (graphics) {
@@ -272,58 +351,75 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
         }
     }
 
-    // The two least-squares regressions, each with its slope's interval.
+    // The means in scaled units.
+    const double mx = std::ldexp(m.mx, -ex);
+    const double my = std::ldexp(m.my, -ey);
+
+    // The two least-squares regressions, each with its slope's interval; the
+    // left variable's scaled units have exponent e_left.
     auto regression = [&](std::string_view left, std::string_view right, double mean_left,
-                          double mean_right, double s_left, double s_right) {
-        double b = m.sxy / s_right;
-        double a = mean_left - b * mean_right;
+                          double mean_right, double s_left, double s_right, int e_left,
+                          int e_right) {
+        const double b = m.sxy / s_right;
+        const double a = mean_left - b * mean_right;
         report.line(regression_of, {left, right}, 1, 1);
-        write_line(report, left, a, b, right);
+        write_line(report, left, a, b, right, -a / b, e_left, e_right);
         if (have_t) {
-            double s = std::sqrt(unexplained / (n - 2) * s_left / s_right);
-            write_interval(report, interval, b - t * s, b + t * s);
+            const double s = std::sqrt(unexplained / (n - 2) * s_left / s_right);
+            write_interval(report, interval, b - t * s, b + t * s, e_left - e_right);
         } else {
             report.line(no_interval, {}, 1, 0);
         }
     };
-    regression(name2, name1, m.mx, m.my, m.sxx, m.syy);
-    regression(name1, name2, m.my, m.mx, m.syy, m.sxx);
+    regression(name2, name1, mx, my, m.sxx, m.syy, ex, ey);
+    regression(name1, name2, my, mx, m.syy, m.sxx, ey, ex);
 
+    // The structural relation in the scaled units, where the ratio of the
+    // error variances is lambda·2^(2·(ex - ey)).
     const double lambda = settings.variance_ratio;
-    const double d = m.syy - lambda * m.sxx;
-    const double spread = d * d + 4 * lambda * m.sxy * m.sxy;
-    const double beta = (d + std::sqrt(spread)) / (2 * m.sxy);
-    const double alpha = m.my - beta * m.mx;
+    const double mu = std::ldexp(std::sqrt(lambda), ex - ey);
     report.line(structural, {}, 1, 0);
     report.line(ratio_line, {name1, name2, lambda}, 0, 1);
-    if (m.sxy == 0 || !std::isfinite(beta) || !std::isfinite(alpha)) {
+    // A covariance that is zero (pair_moments: exactly, or within the
+    // rounding of its terms) leaves no slope.
+    if (m.sxy == 0) {
         report.line(no_slope, {});
         return;
     }
-    write_line(report, name1, alpha, beta, name2);
+    const StructuralSlope slope = structural_slope(m.sxx, m.syy, m.sxy, mu);
+    const double beta = slope.beta;
+    const double alpha = my - beta * mx;
+    if (!std::isfinite(beta) || !std::isfinite(alpha)) {
+        report.line(no_slope, {});
+        return;
+    }
+    write_line(report, name1, alpha, beta, name2, mx - my / beta, ey, ex);
 
     // Creasy's interval: the angle of the line in the scaled plane, plus or
-    // minus half the arcsine of w.
+    // minus half the arcsine of w, w = 2t·sqrt(lambda·(Sxx·Syy - Sxy²) /
+    // ((D² + 4·lambda·Sxy²)·(n - 2))); Sxx·Syy - Sxy² is Sxx·Syy·(1 - r²).
     double w = 2;
     if (have_t) {
-        double scatter = std::max(0.0, m.sxx * m.syy - m.sxy * m.sxy);
-        w = 2 * t * std::sqrt(lambda * scatter / (spread * (n - 2)));
+        const double scatter = std::sqrt(m.sxx) * std::sqrt(m.syy) * std::sqrt(unexplained);
+        w = 2 * t * slope.mu_over_q * scatter / std::sqrt(n - 2.0);
     }
-    if (!(w <= 1)) {
+    // With the two variables' units more than about 2^1000 apart the ratio
+    // mu itself leaves the reals (0 or infinite) and the angle of the line
+    // in the scaled plane cannot be had: no interval then.
+    if (!(w <= 1) || !(mu > 0) || !std::isfinite(mu)) {
         report.line(no_approximate, {}, 1, 0);
     } else {
-        const double root_lambda = std::sqrt(lambda);
-        const double theta = std::atan(beta / root_lambda);
+        const double theta = std::atan(beta / mu);
         const double phi = std::asin(w) / 2;
         // Printed in the order computed, also when the tangent has passed
         // through infinity and lo > hi.
-        write_interval(report, approximate, root_lambda * std::tan(theta - phi),
-                       root_lambda * std::tan(theta + phi));
+        write_interval(report, approximate, mu * std::tan(theta - phi), mu * std::tan(theta + phi),
+                       ey - ex);
     }
     if (!structure) return;
 
     pause_on_screen(report, settings.command_file_active, residual_pause);
-    residuals_from_line(x, y, n, alpha, beta);
+    residuals_from_line(x, y, n, sums, alpha, beta);
     if (graphics) {
         plot_reference_graphics(*settings.graphics, y, x, n, reference_residuals, fitted_label,
                                 residual_label);

@@ -9,6 +9,7 @@
 
 #include "output/report_writer.h"
 #include "plots/graphics_plots.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -41,16 +42,19 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
 // " Degenerate data set." to the screen only and returns false.
 bool print_framed_plot(ReportWriter& report, double* h, double* v, int n);
 
-// Means, and variances and covariance about the means divided by n.
+// Means (in the data's units), and variances and covariance about the means
+// divided by n, of the values scaled by powers of two (sums.exponent_x and
+// sums.exponent_y; 0 for values within 2^-200 .. 2^200) so that their
+// squares stay in range. A covariance within the rounding of its terms is
+// returned as exactly 0.
 struct PairMoments {
     double mx = 0, my = 0, sxx = 0, syy = 0, sxy = 0;
+    PairSums sums;
 };
 PairMoments pair_moments(const double* x, const double* y, int n);
 
-// False when all n values are equal. A variable of equal values can still
-// have a variance of rounding dust: 0.1 three times has a mean of
-// 0.10000000000000002.
-bool varies(const double* v, int n);
+// The correlation of n pairs; false when either variable is constant.
+bool correlation_of(const double* x, const double* y, int n, double& r);
 
 // Student's t for a two-sided 95% interval with df degrees of freedom, from
 // the inverse incomplete beta ratio; false when df < 1.

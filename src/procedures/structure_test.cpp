@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,8 @@ TEST(StructureReport, ConstantVariableIsDegenerate) {
         // The mean of three 0.1s is 0.10000000000000002: a variance of
         // rounding dust, not of data.
         {"constant 0.1", {0.1, 0.1, 0.1}, {1, 2, 3}},
+        {"eight values of 0.1", {1, 2, 3, 4, 5, 6, 7, 8}, std::vector<double>(8, 0.1)},
+        {"constant 1E15 + 0.5", std::vector<double>(5, 1e15 + 0.5), {1, 2, 3, 4, 5}},
         {"one case", {1}, {2}},
     };
     for (const Case& c : cases) {
@@ -266,6 +270,176 @@ TEST(StructureReport, TwoCasesAndZeroCovariance) {
         line(blanks(8) + "Covariance is zero: the structural slope cannot be calculated.");
     ASSERT_GE(file.size(), ending.size());
     EXPECT_EQ(file.substr(file.size() - ending.size()), ending);
+}
+
+// The lines of a report, and the rows of its second framed plot (the
+// residual plot) reduced to which of them hold points.
+std::vector<std::string> lines_of(const std::string& file) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(file.substr(start, end - start));
+    return lines;
+}
+std::string residual_rows(const std::string& file) {
+    std::string rows;
+    int borders = 0;
+    for (const std::string& l : lines_of(file)) {
+        if (l == framed_border.substr(0, framed_border.size() - 2)) {
+            ++borders;
+        } else if (borders == 3 && l.size() > 4 && l[4] == '|') {
+            rows += l.find_first_of("+*") == std::string::npos ? '.' : 'x';
+        }
+    }
+    return rows;
+}
+// The lines whose numbers do not move when the data are shifted or scaled
+// together: the correlation, the slopes' intervals, the messages (the lines
+// of the equations hold intercepts, which move).
+std::string invariant_lines(const std::string& file) {
+    std::string kept;
+    for (const std::string& l : lines_of(file)) {
+        if (l.find("Correlation") != std::string::npos || l.find("CI") != std::string::npos ||
+            l.find("[(") != std::string::npos || l.find("Covariance") != std::string::npos ||
+            l.find("degenerate") != std::string::npos)
+            kept += l + "\n";
+    }
+    return kept;
+}
+
+// Data on a grid of 1/1024 below 2^10, so that an offset of 2^40 and any
+// power-of-two scaling keep them exact: the report of the shifted, scaled
+// and reordered copies keeps every number that the statistics leave alone
+// (and, scaled or reordered, the whole residual plot; shifted, its rows).
+// The expected values of the originals are exact: r, the structural slope
+// and the residual rows were worked in rational arithmetic (the residuals
+// and the root to 50 digits).
+TEST(StructureReport, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
+    struct DataSet {
+        const char* what;
+        std::vector<double> x, y;
+        const char* correlation;  // the line's value
+        const char* rows;         // residual plot rows holding points ("" none)
+    };
+    const int pattern[] = {6, -6, 2, -2, 1, -1, 0, 4, -4, 0};
+    DataSet near_line{"a line plus 1/1024 times 6, -6, 2, ...",
+                      {},
+                      {},
+                      "1.0000",
+                      // Residuals of the structural line (beta = .99984676),
+                      // from .000374 down to -.000463, over 9 rows.
+                      "xx...x.xxx..x.x...x"};
+    for (int i = 0; i < 10; ++i) {
+        near_line.x.push_back(i);
+        near_line.y.push_back(i + pattern[i] / 1024.0);
+    }
+    std::vector<double> random_x, random_y;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(-3000, 3000);
+    for (int i = 0; i < 40; ++i) {
+        random_x.push_back(value(random) / 1024.0);
+        random_y.push_back(random_x.back() / 2 + value(random) / 4096.0);
+    }
+    const DataSet sets[] = {
+        {"six points", {1, 2, 3, 4, 5, 6}, {1, 3, 2, 5, 4, 6}, " .8857", nullptr},
+        // r = 11/sqrt(175) = .83152; beta = 1.39742.
+        {"four points", {1, 2, 3, 4}, {1, 3, 2, 5}, " .8315", nullptr},
+        near_line,
+        {"random", random_x, random_y, nullptr, nullptr},
+        // Exactly on a line: every residual 0, no residual plot.
+        {"a line", {8, 7.5, 7, 6.5, 6, 5.5}, {-1, -0.75, -0.5, -0.25, 0, 0.25}, "-1.0000", ""},
+        // Sxy = 0 exactly.
+        {"zero covariance", {1, 2, 3}, {1, 0, 1}, " .0000", ""},
+    };
+    struct Transform {
+        const char* what;
+        double shift_x, shift_y;
+        int scale;
+        bool reverse;
+    };
+    const double big = std::ldexp(1.0, 40);
+    const Transform transforms[] = {
+        {"2^40 added to both", big, big, 0, false},
+        {"2^40 subtracted from Y", 0, -big, 0, false},
+        {"times 2^60", 0, 0, 60, false},
+        {"times 2^-60", 0, 0, -60, false},
+        {"times 2^300", 0, 0, 300, false},
+        {"times 2^-300", 0, 0, -300, false},
+        {"times 2^600", 0, 0, 600, false},
+        {"times 2^-600", 0, 0, -600, false},
+        {"2^30 added, times 2^-600", std::ldexp(1.0, 30), std::ldexp(1.0, 30), -600, false},
+        {"reversed", 0, 0, 0, true},
+    };
+    for (const DataSet& d : sets) {
+        StructureRun original(d.x, d.y, settings());
+        const std::string file = original.file();
+        if (d.correlation != nullptr) {
+            EXPECT_NE(file.find("Correlation coefficient =" +
+                                std::string(7 - std::strlen(d.correlation), ' ') + d.correlation),
+                      std::string::npos)
+                << d.what << "\n"
+                << file;
+        }
+        if (d.rows != nullptr) {
+            EXPECT_EQ(residual_rows(file), d.rows) << d.what << "\n" << file;
+        }
+        for (const Transform& t : transforms) {
+            std::vector<double> x, y;
+            for (std::size_t i = 0; i < d.x.size(); ++i) {
+                x.push_back(std::ldexp(d.x[i] + t.shift_x, t.scale));
+                y.push_back(std::ldexp(d.y[i] + t.shift_y, t.scale));
+            }
+            if (t.reverse) {
+                std::reverse(x.begin(), x.end());
+                std::reverse(y.begin(), y.end());
+            }
+            StructureRun moved(x, y, settings());
+            const std::string got = moved.file();
+            EXPECT_EQ(invariant_lines(got), invariant_lines(file)) << d.what << ", " << t.what;
+            EXPECT_EQ(residual_rows(got), residual_rows(file)) << d.what << ", " << t.what;
+            if (t.shift_x == 0 && t.shift_y == 0) {
+                // Scaled or reordered: the plots are the same pictures.
+                std::string plots_got, plots_file;
+                for (const std::string& l : lines_of(got))
+                    if (l.find('|') != std::string::npos) plots_got += l + "\n";
+                for (const std::string& l : lines_of(file))
+                    if (l.find('|') != std::string::npos) plots_file += l + "\n";
+                EXPECT_EQ(plots_got, plots_file) << d.what << ", " << t.what;
+            }
+        }
+    }
+}
+
+// The structural slope of Y = 1, 3, 2, 5 on X = 1, 2, 3, 4, with both
+// times 2^256, where Sxy² overflows unless the data are scaled: the
+// unscaled report's slope and the intercept times 2^256 (alpha = -.743554).
+TEST(StructureReport, HugeValuesGiveTheScaledReport) {
+    const double k = std::ldexp(1.0, 256);
+    StructureRun run({k, 2 * k, 3 * k, 4 * k}, {k, 3 * k, 2 * k, 5 * k}, settings());
+    const std::string file = run.file();
+    EXPECT_NE(file.find(blanks(15) + first + "=  -.8610E+77+  1.397    *  SECOND"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("Covariance is zero"), std::string::npos) << file;
+}
+
+// Units more than 2^1000 apart (X near 1E-310, Y near 1E300): the slopes
+// are those of the scaled data, but the ratio of the error variances in the
+// scaled units leaves the reals, and Creasy's interval cannot be had.
+TEST(StructureReport, UnitsFarApart) {
+    std::vector<double> x, y;
+    const double ys[] = {1, 3, 2, 5, 4, 6};
+    for (int i = 0; i < 6; ++i) {
+        x.push_back((i + 1) * 1e-310);
+        y.push_back(ys[i] * 1e300);
+    }
+    StructureRun run(x, y, settings());
+    const std::string file = run.file();
+    EXPECT_NE(file.find("Correlation coefficient =  .8857"), std::string::npos) << file;
+    EXPECT_NE(file.find(line(blanks(8) + "Approximate 95% CI for the slope cannot be calculated.")),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("Residuals (vertical)"), std::string::npos) << file;
 }
 
 TEST(FramedPlot, CountsAndDegeneratePlots) {
