@@ -1,8 +1,13 @@
-// A value to measure data from, so that a large common part of the values
-// costs none of the digits in which they differ.
+// Values to measure data from, so that a large common part of the values
+// costs none of the digits in which they differ. Both are data values:
+// differences from them are exact for data that share a binary grid.
 #pragma once
 
 namespace tavrin {
+
+// The value among v[0..n-1] nearest to their mean (the smaller of two equally
+// near). n >= 1.
+double value_nearest_mean(const double* v, int n);
 
 // The lower median of x (a data value: differences from it are exact for
 // data that share a binary grid) when the data lie farther from 0 than they

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/central_value.h"
+
 namespace tavrin {
 
 bool varies(const double* v, int n) {
@@ -9,30 +11,6 @@ bool varies(const double* v, int n) {
         if (v[i] != v[0]) return true;
     }
     return false;
-}
-
-double central_value(const double* v, int n) {
-    // A rough mean, good to a few n·ε of the largest value: enough to find
-    // the data value nearest the true one.
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += v[i];
-    double rough = sum / n;
-    if (!std::isfinite(rough)) {
-        // The sum overflowed: halve the values first (exact).
-        sum = 0.0;
-        for (int i = 0; i < n; ++i) sum += v[i] / 2;
-        rough = sum / n * 2;
-    }
-    double best = v[0];
-    double distance = std::fabs(v[0] - rough);
-    for (int i = 1; i < n; ++i) {
-        const double d = std::fabs(v[i] - rough);
-        if (d < distance || (d == distance && v[i] < best)) {
-            best = v[i];
-            distance = d;
-        }
-    }
-    return best;
 }
 
 namespace {
@@ -48,7 +26,7 @@ struct Deviations {
 
 Deviations deviations_of(const double* v, int n, int e) {
     // The central value of the scaled values is the scaled central value.
-    return Deviations{v, e, std::ldexp(central_value(v, n), -e)};
+    return Deviations{v, e, std::ldexp(value_nearest_mean(v, n), -e)};
 }
 
 // The mean of the deviations, with the correction pass that recovers the

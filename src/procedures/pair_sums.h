@@ -51,10 +51,6 @@ struct CentredSums {
 };
 CentredSums centred_sums(const double* v, int n, int e);
 
-// The value among v[0..n-1] nearest to their mean (the smaller of two equally
-// near); differences from it lose no digits to an offset of the data.
-double central_value(const double* v, int n);
-
 // False when all n values are equal. A variable of equal values can still
 // have a variance of rounding dust: 0.1 three times has a mean of
 // 0.10000000000000002.
