@@ -2,6 +2,7 @@
 // writes reports: the screen in a string, the output unit a report file.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,22 @@ struct MemoryReport {
     OutputUnit unit;
     ReportWriter report{screen, unit};
 };
+
+// The lines of a report file (CR LF ends) that hold any of the texts, each
+// from that text on, with LF ends.
+inline std::string lines_with(const std::string& file, std::initializer_list<const char*> texts) {
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = file.substr(start, end - start);
+        for (const char* t : texts) {
+            if (line.find(t) != std::string::npos) {
+                kept += line.substr(line.find(t)) + "\n";
+                break;
+            }
+        }
+    }
+    return kept;
+}
 
 }  // namespace tavrin::testing

@@ -296,22 +296,6 @@ struct CompareRun {
     Report r{{}, true};
 };
 
-// The report lines holding any of the texts, from the first of them on.
-std::string lines_with(const std::string& file, std::initializer_list<const char*> texts) {
-    std::string kept;
-    std::size_t start = 0;
-    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        const std::string l = file.substr(start, end - start);
-        for (const char* t : texts) {
-            if (l.find(t) != std::string::npos) {
-                kept += l.substr(l.find(t)) + "\n";
-                break;
-            }
-        }
-    }
-    return kept;
-}
-
 // Two methods on a grid of 1/64 (|values| < 2), so that a common offset of
 // 2^40 and the scalings below are exact, even to subnormal values. The
 // statistics that neither an offset nor the unit changes (r, the slopes'
@@ -363,9 +347,9 @@ TEST(CompareMethods, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         }
         CompareRun moved(x, y);
         const std::string got = moved.r.file();
-        EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n" << got;
+        EXPECT_EQ(testing::lines_with(got, invariant), testing::lines_with(file, invariant)) << t.what << "\n" << got;
         if (t.scale == 0) {
-            EXPECT_EQ(lines_with(got, summary), lines_with(file, summary)) << t.what;
+            EXPECT_EQ(testing::lines_with(got, summary), testing::lines_with(file, summary)) << t.what;
         }
         EXPECT_EQ(got.find("nan"), std::string::npos) << t.what;
         EXPECT_EQ(got.find("inf"), std::string::npos) << t.what;

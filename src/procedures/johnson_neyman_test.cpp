@@ -151,22 +151,6 @@ TEST(JohnsonNeyman, LinesThatFitPerfectly) {
     }
 }
 
-// The lines of a report holding any of the texts, from that text on.
-std::string lines_with(const std::string& file, std::initializer_list<const char*> texts) {
-    std::string kept;
-    std::size_t start = 0;
-    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        const std::string l = file.substr(start, end - start);
-        for (const char* t : texts) {
-            if (l.find(t) != std::string::npos) {
-                kept += l.substr(l.find(t)) + "\n";
-                break;
-            }
-        }
-    }
-    return kept;
-}
-
 // The numbers of the carrier means and the region's ends.
 std::vector<double> carrier_numbers(const std::string& file) {
     std::vector<double> numbers;
@@ -227,7 +211,7 @@ TEST(JohnsonNeyman, OffsetScaleAndOrderLeaveTheTestAlone) {
                 std::reverse(moved.g.begin(), moved.g.end());
             }
             const std::string got = report_of(moved);
-            EXPECT_EQ(lines_with(got, invariant), lines_with(file, invariant)) << t.what << "\n"
+            EXPECT_EQ(testing::lines_with(got, invariant), testing::lines_with(file, invariant)) << t.what << "\n"
                                                                                << got;
             if (t.scale == 0 && t.shift_x < 1e6) {
                 // The carrier means and the region move with the carrier, to
