@@ -9,7 +9,8 @@
 //
 // TAVRIN_INVARIANCE_SETS=N runs N data sets per procedure instead of the
 // default; TAVRIN_INVARIANCE_SEED changes the first seed;
-// TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs per procedure in full.
+// TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs per procedure in full;
+// TAVRIN_INVARIANCE_DUMP=1 prints each procedure's first report.
 // One test per procedure: --gtest_filter='*Invariance*PAIRED*'.
 #include <gtest/gtest.h>
 
@@ -932,6 +933,15 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
             w.name = "w * 2^" + std::to_string(k);
             out.push_back(w);
         }
+    }
+    // x, y (and the weights) scaled together, so that their products move by
+    // the square of the power.
+    if (has_x && p.scale_separate && p.scale_x) {
+        Transform t;
+        t.kx = t.ky = limit(600 * sign);
+        if (p.scale_w) t.kw = t.ky;
+        t.name = "data * 2^" + std::to_string(t.ky);
+        out.push_back(t);
     }
     return out;
 }
