@@ -4,9 +4,9 @@
 // unit of the field they were printed in.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -18,15 +18,19 @@ struct ReportToken {
     bool number = false;
     bool stars = false;  // a numeric field too narrow for its value
     std::string text;
-    double value = 0;  // as printed
-    double unit = 1;   // one unit in the last printed place
+    double value = 0;                // as printed
+    double unit = 1;                 // one unit in the last printed place
     std::size_t begin = 0, end = 0;  // columns [begin, end) of the line
 };
 
 namespace detail {
 
-inline bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-inline bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+inline bool is_letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+inline bool is_digit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Length of the printed number starting at s[i] (0 when none starts there),
 // with its value and unit. A number is an I, F or G field: an optional minus,
@@ -59,7 +63,8 @@ inline std::size_t number_at(const std::string& full, std::size_t i, double& val
     }
     std::string mantissa(s.substr(i, j - i));
     int exponent = 0;
-    if (j + 2 < s.size() && s[j] == 'E' && (s[j + 1] == '+' || s[j + 1] == '-') && is_digit(s[j + 2])) {
+    if (j + 2 < s.size() && s[j] == 'E' && (s[j + 1] == '+' || s[j + 1] == '-') &&
+        is_digit(s[j + 2])) {
         std::size_t k = j + 2;
         while (k < s.size() && is_digit(s[k])) ++k;
         exponent = std::atoi(std::string(s.substr(j + 1, k - j - 1)).c_str());
@@ -92,7 +97,8 @@ inline std::vector<ReportToken> report_tokens(const std::string& line,
     std::string word;
     std::size_t word_begin = 0;
     auto flush = [&] {
-        if (!word.empty()) out.push_back({false, false, word, 0, 1, word_begin, word_begin + word.size()});
+        if (!word.empty())
+            out.push_back({false, false, word, 0, 1, word_begin, word_begin + word.size()});
         word.clear();
     };
     while (i < line.size()) {
