@@ -570,9 +570,7 @@ std::vector<Procedure> procedures() {
                    {"", "Robust fit", {F::loc_x, F::same, F::loc_x}},
                    {"Smoothed", "#", {F::loc_x, F::loc_y, F::loc_y}}};
         p.sections = {"Smoothed"};
-        p.grid = [](const Transform& t, int) {
-            return t.shifts() || t.scales() ? Grid::curve : Grid::exact;
-        };
+        p.grid = [](const Transform& t, int) { return t.shifts() ? Grid::curve : Grid::exact; };
         p.grid_label = [](int) { return F::loc_y; };
         all.push_back(p);
     }
@@ -602,9 +600,7 @@ std::vector<Procedure> procedures() {
         };
         p.sections = {"weight"};
         p.rules = {{"weight", "#", {F::loc_x, F::loc_y, F::loc_y, F::weight}}};
-        p.grid = [](const Transform& t, int) {
-            return t.shifts() || t.scales() ? Grid::curve : Grid::exact;
-        };
+        p.grid = [](const Transform& t, int) { return t.shifts() ? Grid::curve : Grid::exact; };
         p.grid_label = [](int) { return F::loc_y; };
         all.push_back(p);
     }
