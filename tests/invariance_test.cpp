@@ -843,10 +843,7 @@ std::vector<Procedure> procedures() {
         p.sections = {"Original        Y", "Original        X", "Original        Z"};
         p.rules = {{"Original        Y", "#", {F::same, F::origin_y}, 1},
                    {"Original        X", "#", {F::same, F::origin_x}, 1},
-                   {"Original        Z", "#", {F::same, F::origin_x}, 1},
-                   {"Original        Y", "#", {F::same}, 1},
-                   {"Original        X", "#", {F::same}, 1},
-                   {"Original        Z", "#", {F::same}, 1}};
+                   {"Original        Z", "#", {F::same, F::origin_x}, 1}};
         p.shift_separate = p.scale_separate = true;
         p.positive_shifts = true;
         p.scale_x = predictors == 1;
