@@ -10,7 +10,8 @@
 // TAVRIN_INVARIANCE_SETS=N runs N data sets per procedure instead of the
 // default; TAVRIN_INVARIANCE_SEED changes the first seed;
 // TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs per procedure in full;
-// TAVRIN_INVARIANCE_DUMP=1 prints each procedure's first report.
+// TAVRIN_INVARIANCE_DUMP=1 prints each procedure's first report;
+// TAVRIN_INVARIANCE_EXTREME=1 adds scalings to the ends of the double range.
 // One test per procedure: --gtest_filter='*Invariance*PAIRED*'.
 #include <gtest/gtest.h>
 
@@ -907,6 +908,15 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
     int small = uniform(g, 1, 24) * (uniform(g, 0, 1) == 1 ? 1 : -1);
     std::vector<int> powers{60 * sign,   -300 * sign,           600 * sign,
                             -600 * sign, uniform(g, -600, 600), small};
+    // With TAVRIN_INVARIANCE_EXTREME set, also to the ends of the double
+    // range: the largest value near 2^1020, and the smallest (2^-4) a
+    // subnormal 2^-1070, still exact. Not run by default: a computed value
+    // that is itself subnormal (a fitted value, a residual) keeps only a few
+    // bits, so the plot cells drawn from such values may move.
+    if (std::getenv("TAVRIN_INVARIANCE_EXTREME") != nullptr) {
+        powers.push_back(1012);
+        powers.push_back(-1066);
+    }
     {
         Transform t;
         t.name = "cases in another order";
@@ -932,7 +942,9 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         out.push_back(t);
     }
     // Below a procedure's largest power the powers shrink in proportion.
-    auto limit = [&](int k) { return k > p.max_power ? k * p.max_power / 600 : k; };
+    auto limit = [&](int k) {
+        return k > p.max_power ? std::min(p.max_power, k * p.max_power / 600) : k;
+    };
     for (int k0 : powers) {
         int k = limit(k0);
         Transform t;
@@ -943,7 +955,7 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         out.push_back(t);
         if (has_x && p.scale_separate && p.scale_x) {
             Transform u;
-            u.kx = limit(-k0);
+            u.kx = limit(std::abs(k0) > 600 ? k0 : -k0);  // the ends of the range keep their side
             u.name = "x * 2^" + std::to_string(u.kx);
             out.push_back(u);
         }
