@@ -9,7 +9,9 @@
 //
 // TAVRIN_INVARIANCE_SETS=N runs N data sets per procedure instead of the
 // default; TAVRIN_INVARIANCE_SEED changes the first seed;
-// TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs per procedure in full.
+// TAVRIN_INVARIANCE_SHOW=N shows N disagreeing runs per procedure in full;
+// TAVRIN_INVARIANCE_DUMP=1 prints each procedure's first report;
+// TAVRIN_INVARIANCE_EXTREME=1 adds scalings to the ends of the double range.
 // One test per procedure: --gtest_filter='*Invariance*PAIRED*'.
 #include <gtest/gtest.h>
 
@@ -53,32 +55,36 @@ struct Transform {
 double move(double v, char role, const Transform& t) {
     if (v == M) return v;
     switch (role) {
-        case 'x': return std::ldexp(v, t.kx) + t.bx;
-        case 'y': return std::ldexp(v, t.ky) + t.by;
-        case 'w': return std::ldexp(v, t.kw);
-        default: return v;
+        case 'x':
+            return std::ldexp(v, t.kx) + t.bx;
+        case 'y':
+            return std::ldexp(v, t.ky) + t.by;
+        case 'w':
+            return std::ldexp(v, t.kw);
+        default:
+            return v;
     }
 }
 
 // How a printed field follows the data.
 enum class Field {
-    same,      // does not depend on origin or unit (t, P, r, counts, ...)
-    loc_x,     // a location on the x scale: moves with x's shift and scale
-    loc_y,     // a location on the y scale
-    scale_x,   // a spread of x: scales with x, ignores shifts
-    scale_y,   // a spread of y
-    square_y,  // a sum of squares or variance of y
-    slope,     // y units per x unit
-    inv_slope, // x units per y unit
-    icept_y,   // an intercept a in y = a + b x (checked only when x is not shifted)
-    icept_x,   // an intercept a in x = a + b y (checked only when y is not shifted)
-    icept,     // an intercept between two variables of one unit (not checked
-               // under a shift, which moves it by B (1 - b))
-    origin_y,  // depends on y's origin; a square of y's unit when y is only scaled
-    origin_x,  // the same for x
-    weight,    // a weight: scales with the weights
-    units,     // mixes units in its formula: the same under shifts and case
-               // order, not compared under a scaling
+    same,       // does not depend on origin or unit (t, P, r, counts, ...)
+    loc_x,      // a location on the x scale: moves with x's shift and scale
+    loc_y,      // a location on the y scale
+    scale_x,    // a spread of x: scales with x, ignores shifts
+    scale_y,    // a spread of y
+    square_y,   // a sum of squares or variance of y
+    slope,      // y units per x unit
+    inv_slope,  // x units per y unit
+    icept_y,    // an intercept a in y = a + b x (checked only when x is not shifted)
+    icept_x,    // an intercept a in x = a + b y (checked only when y is not shifted)
+    icept,      // an intercept between two variables of one unit (not checked
+                // under a shift, which moves it by B (1 - b))
+    origin_y,   // depends on y's origin; a square of y's unit when y is only scaled
+    origin_x,   // the same for x
+    weight,     // a weight: scales with the weights
+    units,      // mixes units in its formula: the same under shifts and case
+                // order, not compared under a scaling
 };
 
 struct Expected {
@@ -91,14 +97,22 @@ std::optional<Expected> expected(Field f, double v, const Transform& t) {
         return Expected{std::ldexp(v, k) + b, std::ldexp(1.0, k)};
     };
     switch (f) {
-        case Field::same: return Expected{v, 1};
-        case Field::loc_x: return scaled(t.kx, t.bx);
-        case Field::loc_y: return scaled(t.ky, t.by);
-        case Field::scale_x: return scaled(t.kx, 0);
-        case Field::scale_y: return scaled(t.ky, 0);
-        case Field::square_y: return scaled(2 * t.ky, 0);
-        case Field::slope: return scaled(t.ky - t.kx, 0);
-        case Field::inv_slope: return scaled(t.kx - t.ky, 0);
+        case Field::same:
+            return Expected{v, 1};
+        case Field::loc_x:
+            return scaled(t.kx, t.bx);
+        case Field::loc_y:
+            return scaled(t.ky, t.by);
+        case Field::scale_x:
+            return scaled(t.kx, 0);
+        case Field::scale_y:
+            return scaled(t.ky, 0);
+        case Field::square_y:
+            return scaled(2 * t.ky, 0);
+        case Field::slope:
+            return scaled(t.ky - t.kx, 0);
+        case Field::inv_slope:
+            return scaled(t.kx - t.ky, 0);
         case Field::icept_x:
             if (t.by != 0) return std::nullopt;
             return scaled(t.kx, t.bx);
@@ -114,7 +128,8 @@ std::optional<Expected> expected(Field f, double v, const Transform& t) {
         case Field::origin_x:
             if (t.bx != 0) return std::nullopt;
             return scaled(2 * t.kx, 0);
-        case Field::weight: return scaled(t.kw, 0);
+        case Field::weight:
+            return scaled(t.kw, 0);
         case Field::units:
             if (t.scales()) return std::nullopt;
             return Expected{v, 1};
@@ -189,8 +204,8 @@ struct Procedure {
     // x and y may be shifted (scaled) each on its own; otherwise both move
     // together, as when the statistic compares them in one unit.
     bool shift_separate = false, scale_separate = false, scale_w = false;
-    bool scale_x = true;  // false: x keeps its unit (y alone is scaled)
-    int max_power = 600;  // the largest power of two the data are scaled by
+    bool scale_x = true;           // false: x keeps its unit (y alone is scaled)
+    int max_power = 600;           // the largest power of two the data are scaled by
     bool positive_shifts = false;  // shifts keep the data positive
     std::function<Grid(const Transform&, int plot)> grid = [](const Transform&, int) {
         return Grid::exact;
@@ -233,7 +248,8 @@ Report run_procedure(const Procedure& p, const std::vector<std::vector<double>>&
         if (from != r.lines.end()) r.lines.erase(r.lines.begin(), from);
     }
     r.lines.push_back(report_file_mark);
-    for (const std::string& l : split_lines(session.host.files.get(p.report_file))) r.lines.push_back(l);
+    for (const std::string& l : split_lines(session.host.files.get(p.report_file)))
+        r.lines.push_back(l);
     return r;
 }
 
@@ -309,8 +325,8 @@ bool run_together(const std::vector<ReportToken>& tokens) {
 
 bool numbers_only(const std::string& line, std::size_t count) {
     std::vector<ReportToken> tokens = report_tokens(line);
-    return tokens.size() == count && std::all_of(tokens.begin(), tokens.end(),
-                                          [](const ReportToken& t) { return t.number; });
+    return tokens.size() == count &&
+           std::all_of(tokens.begin(), tokens.end(), [](const ReportToken& t) { return t.number; });
 }
 
 // Compares the numbers of one line pair; returns a reason when they disagree.
@@ -339,7 +355,8 @@ std::optional<std::string> compare_line(const std::vector<ReportToken>& ta,
             // One unit of the last printed place; a field printing more digits
             // than a double carries (an F18.4 sum of squares of 1E11) is
             // allowed 1E-11 of its value.
-            double tol = std::max(a[i].unit, b[i].unit) * (1 + 1e-9) + 1e-11 * std::fabs(a[i].value);
+            double tol =
+                std::max(a[i].unit, b[i].unit) * (1 + 1e-9) + 1e-11 * std::fabs(a[i].value);
             if (std::fabs(a[i].value - b[i].value) > tol) return "value differs";
             continue;
         }
@@ -420,16 +437,18 @@ std::vector<std::string> compare_reports(const Procedure& p, const Report& a, co
         }
         std::vector<Field> fields;
         int first_decimals = 0;
-        if (ga) fields = {p.grid_label(plot)};
-        else for (const Rule& r : p.rules) {
-            bool match = r.key == "#" ? numbers_only(text_a, r.fields.size())
-                                      : text_a.find(r.key) != std::string::npos;
-            if ((r.section.empty() || r.section == section) && match) {
-                fields = r.fields;
-                first_decimals = r.first_decimals;
-                break;
+        if (ga)
+            fields = {p.grid_label(plot)};
+        else
+            for (const Rule& r : p.rules) {
+                bool match = r.key == "#" ? numbers_only(text_a, r.fields.size())
+                                          : text_a.find(r.key) != std::string::npos;
+                if ((r.section.empty() || r.section == section) && match) {
+                    fields = r.fields;
+                    first_decimals = r.first_decimals;
+                    break;
+                }
             }
-        }
         std::vector<ReportToken> tokens_a = report_tokens(text_a), tokens_b = report_tokens(text_b);
         // Values that filled their fields run together ("5.00000010129985287.500000");
         // the other report's numbers, apart, end where the fields end.
@@ -438,8 +457,10 @@ std::vector<std::string> compare_reports(const Procedure& p, const Report& a, co
             std::vector<std::size_t> breaks;
             for (const ReportToken& tk : a_apart ? tokens_a : tokens_b)
                 if (tk.number && !tk.stars) breaks.push_back(tk.end);
-            if (a_apart) tokens_b = report_tokens(text_b, breaks);
-            else tokens_a = report_tokens(text_a, breaks);
+            if (a_apart)
+                tokens_b = report_tokens(text_b, breaks);
+            else
+                tokens_a = report_tokens(text_a, breaks);
         }
         if (first_decimals > 0) {
             tokens_a = cut_first_number(tokens_a, first_decimals);
@@ -457,7 +478,8 @@ std::vector<std::string> compare_reports(const Procedure& p, const Report& a, co
     if (problems.empty() && a.lines.size() != b.lines.size()) {
         std::size_t i = n;
         problems.push_back(show(i, i < a.lines.size() ? a.lines[i] : "(end)",
-                                i < b.lines.size() ? b.lines[i] : "(end)", "reports of different length"));
+                                i < b.lines.size() ? b.lines[i] : "(end)",
+                                "reports of different length"));
     }
     return problems;
 }
@@ -507,8 +529,9 @@ std::vector<Procedure> procedures() {
             double spread = std::ldexp(1.0, uniform(g, -2, 5));
             std::vector<std::vector<double>> rows;
             for (int i = 0; i < n; ++i)
-                rows.push_back({grid_value(g, 3, spread),
-                                std::min(255.0, std::round(std::exp(grid_value(g, 0, 1)) * 16) / 16)});
+                rows.push_back(
+                    {grid_value(g, 3, spread),
+                     std::min(255.0, std::round(std::exp(grid_value(g, 0, 1)) * 16) / 16)});
             return rows;
         };
         all.push_back(p);
@@ -523,8 +546,7 @@ std::vector<Procedure> procedures() {
             int n = uniform(g, 3, 80);
             bool two = uniform(g, 0, 1) == 1;
             std::vector<std::vector<double>> rows;
-            for (int i = 0; i < n; ++i)
-                rows.push_back({grid_value(g, two && i % 2 ? 20 : 0, 4)});
+            for (int i = 0; i < n; ++i) rows.push_back({grid_value(g, two && i % 2 ? 20 : 0, 4)});
             return rows;
         };
         all.push_back(p);
@@ -549,9 +571,7 @@ std::vector<Procedure> procedures() {
                    {"", "Robust fit", {F::loc_x, F::same, F::loc_x}},
                    {"Smoothed", "#", {F::loc_x, F::loc_y, F::loc_y}}};
         p.sections = {"Smoothed"};
-        p.grid = [](const Transform& t, int) {
-            return t.shifts() || t.scales() ? Grid::curve : Grid::exact;
-        };
+        p.grid = [](const Transform& t, int) { return t.shifts() ? Grid::curve : Grid::exact; };
         p.grid_label = [](int) { return F::loc_y; };
         all.push_back(p);
     }
@@ -565,7 +585,8 @@ std::vector<Procedure> procedures() {
         p.name = ties ? "ISOTONE/W/ties" : weighted ? "ISOTONE/W" : "ISOTONE";
         p.variables = {"Y", "X", "W"};
         p.roles = "yxw";
-        p.script = {ties ? "MONITOR OFF" : "MONITOR ON", weighted ? "ISOTONE Y X / W" : "ISOTONE Y X"};
+        p.script = {ties ? "MONITOR OFF" : "MONITOR ON",
+                    weighted ? "ISOTONE Y X / W" : "ISOTONE Y X"};
         p.shift_separate = p.scale_separate = true;
         p.scale_w = weighted;
         p.data = [ties](std::mt19937_64& g) {
@@ -580,9 +601,7 @@ std::vector<Procedure> procedures() {
         };
         p.sections = {"weight"};
         p.rules = {{"weight", "#", {F::loc_x, F::loc_y, F::loc_y, F::weight}}};
-        p.grid = [](const Transform& t, int) {
-            return t.shifts() || t.scales() ? Grid::curve : Grid::exact;
-        };
+        p.grid = [](const Transform& t, int) { return t.shifts() ? Grid::curve : Grid::exact; };
         p.grid_label = [](int) { return F::loc_y; };
         all.push_back(p);
     }
@@ -611,7 +630,8 @@ std::vector<Procedure> procedures() {
         p.shift_separate = p.scale_separate = true;
         p.data = [](std::mt19937_64& g) {
             int n = uniform(g, 4, 40);
-            double c = uniform(g, 10, 30), b1 = uniform(g, -8, 8) / 4.0, b2 = uniform(g, -8, 8) / 4.0;
+            double c = uniform(g, 10, 30), b1 = uniform(g, -8, 8) / 4.0,
+                   b2 = uniform(g, -8, 8) / 4.0;
             double noise = std::ldexp(1.0, uniform(g, -4, 2));
             std::vector<std::vector<double>> rows;
             for (int i = 0; i < n; ++i) {
@@ -658,7 +678,9 @@ std::vector<Procedure> procedures() {
             std::vector<std::vector<double>> rows;
             for (int i = 0; i < n; ++i) {
                 double x = grid_value(g, 0, 8);
-                rows.push_back({std::clamp(std::round((b * x + grid_value(g, 0, noise)) * 16) / 16, -255.0, 255.0), x});
+                rows.push_back({std::clamp(std::round((b * x + grid_value(g, 0, noise)) * 16) / 16,
+                                           -255.0, 255.0),
+                                x});
             }
             return rows;
         };
@@ -674,12 +696,9 @@ std::vector<Procedure> procedures() {
         p.script = {"COMPARE A B"};
         p.sections = {"Regression of", "Structural relation"};
         p.rules = {{"", "#", {F::loc_y, F::loc_y}},  // the plots' horizontal axes
-                   {"", "error variance ratio", {}},
-                   {"", "[(", {F::same, F::same}},
-                   {"", "[", {F::icept, F::same}},
-                   {"", "    =", {F::icept, F::same}},
-                   {"", "mean", {F::scale_y, F::same}},
-                   {"", "SD", {F::scale_y, F::same}},
+                   {"", "error variance ratio", {}},    {"", "[(", {F::same, F::same}},
+                   {"", "[", {F::icept, F::same}},      {"", "    =", {F::icept, F::same}},
+                   {"", "mean", {F::scale_y, F::same}}, {"", "SD", {F::scale_y, F::same}},
                    {"", "SEM", {F::scale_y, F::same}}};
         // A against B share one scale; the differences do not shift.
         p.grid_label = [](int plot) { return plot % 2 == 0 ? F::loc_y : F::scale_y; };
@@ -722,7 +741,8 @@ std::vector<Procedure> procedures() {
     }
     // PAIRED: the four analyses, chosen by which values are missing.
     for (int branch = 0; branch < 4; ++branch) {
-        static const char* names[] = {"PAIRED", "PAIRED/Morrison", "PAIRED/Ekbohm", "PAIRED/two-sample"};
+        static const char* names[] = {"PAIRED", "PAIRED/Morrison", "PAIRED/Ekbohm",
+                                      "PAIRED/two-sample"};
         Procedure p;
         p.name = names[branch];
         p.variables = {"X", "Y"};
@@ -774,7 +794,8 @@ std::vector<Procedure> procedures() {
             std::vector<std::vector<double>> rows;
             for (int i = 0; i < n; ++i) {
                 double pre = grid_value(g, 0, 6);
-                rows.push_back({std::clamp(pre / 2 + d + grid_value(g, 0, noise), -255.0, 255.0), pre});
+                rows.push_back(
+                    {std::clamp(pre / 2 + d + grid_value(g, 0, noise), -255.0, 255.0), pre});
             }
             return rows;
         };
@@ -800,8 +821,10 @@ std::vector<Procedure> procedures() {
             for (int i = 0; i < n; ++i) {
                 int grp = i % 2;
                 double x = grid_value(g, 0, 8);
-                rows.push_back({std::clamp(std::round((b[grp] * x + grid_value(g, 0, noise)) * 16) / 16, -255.0, 255.0),
-                                x, grp + 1.0});
+                rows.push_back(
+                    {std::clamp(std::round((b[grp] * x + grid_value(g, 0, noise)) * 16) / 16,
+                                -255.0, 255.0),
+                     x, grp + 1.0});
             }
             return rows;
         };
@@ -821,10 +844,7 @@ std::vector<Procedure> procedures() {
         p.sections = {"Original        Y", "Original        X", "Original        Z"};
         p.rules = {{"Original        Y", "#", {F::same, F::origin_y}, 1},
                    {"Original        X", "#", {F::same, F::origin_x}, 1},
-                   {"Original        Z", "#", {F::same, F::origin_x}, 1},
-                   {"Original        Y", "#", {F::same}, 1},
-                   {"Original        X", "#", {F::same}, 1},
-                   {"Original        Z", "#", {F::same}, 1}};
+                   {"Original        Z", "#", {F::same, F::origin_x}, 1}};
         p.shift_separate = p.scale_separate = true;
         p.positive_shifts = true;
         p.scale_x = predictors == 1;
@@ -839,7 +859,8 @@ std::vector<Procedure> procedures() {
             std::vector<std::vector<double>> rows;
             std::vector<double> used;
             for (int i = 0; i < n; ++i) {
-                double y = std::round((std::sqrt(x[i]) * 4 + z[i] / 4 + grid_value(g, 0, 1)) * 16) / 16;
+                double y =
+                    std::round((std::sqrt(x[i]) * 4 + z[i] / 4 + grid_value(g, 0, 1)) * 16) / 16;
                 y = std::clamp(y, 0.0625, 200.0);
                 while (std::find(used.begin(), used.end(), y) != used.end()) y += 0.0625;
                 used.push_back(y);
@@ -885,7 +906,17 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
     // which moved fields (means, SDs) still fit their fields.
     int sign = index % 2 == 0 ? 1 : -1;
     int small = uniform(g, 1, 24) * (uniform(g, 0, 1) == 1 ? 1 : -1);
-    std::vector<int> powers{60 * sign, -300 * sign, 600 * sign, -600 * sign, uniform(g, -600, 600), small};
+    std::vector<int> powers{60 * sign,   -300 * sign,           600 * sign,
+                            -600 * sign, uniform(g, -600, 600), small};
+    // With TAVRIN_INVARIANCE_EXTREME set, also to the ends of the double
+    // range: the largest value near 2^1020, and the smallest (2^-4) a
+    // subnormal 2^-1070, still exact. Not run by default: a computed value
+    // that is itself subnormal (a fitted value, a residual) keeps only a few
+    // bits, so the plot cells drawn from such values may move.
+    if (std::getenv("TAVRIN_INVARIANCE_EXTREME") != nullptr) {
+        powers.push_back(1012);
+        powers.push_back(-1066);
+    }
     {
         Transform t;
         t.name = "cases in another order";
@@ -911,7 +942,9 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         out.push_back(t);
     }
     // Below a procedure's largest power the powers shrink in proportion.
-    auto limit = [&](int k) { return k > p.max_power ? k * p.max_power / 600 : k; };
+    auto limit = [&](int k) {
+        return k > p.max_power ? std::min(p.max_power, k * p.max_power / 600) : k;
+    };
     for (int k0 : powers) {
         int k = limit(k0);
         Transform t;
@@ -922,7 +955,7 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
         out.push_back(t);
         if (has_x && p.scale_separate && p.scale_x) {
             Transform u;
-            u.kx = limit(-k0);
+            u.kx = limit(std::abs(k0) > 600 ? k0 : -k0);  // the ends of the range keep their side
             u.name = "x * 2^" + std::to_string(u.kx);
             out.push_back(u);
         }
@@ -932,6 +965,15 @@ std::vector<Transform> transforms_for(const Procedure& p, int index, std::mt1993
             w.name = "w * 2^" + std::to_string(k);
             out.push_back(w);
         }
+    }
+    // x, y (and the weights) scaled together, so that their products move by
+    // the square of the power.
+    if (has_x && p.scale_separate && p.scale_x) {
+        Transform t;
+        t.kx = t.ky = limit(600 * sign);
+        if (p.scale_w) t.kw = t.ky;
+        t.name = "data * 2^" + std::to_string(t.ky);
+        out.push_back(t);
     }
     return out;
 }
@@ -980,16 +1022,18 @@ TEST_P(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
             ++disagreeing;
             ++by_kind[kind_of(t)].first;
             if (shown++ < shown_cap) {
-                detail << p.name << ", data set " << index << " (seed " << seed << ", n = "
-                       << rows.size() << "), " << t.name << ":\n  " << problems.front() << "\n";
+                detail << p.name << ", data set " << index << " (seed " << seed
+                       << ", n = " << rows.size() << "), " << t.name << ":\n  " << problems.front()
+                       << "\n";
                 if (problems.size() > 1) detail << "  " << problems[1] << "\n";
-                if (problems.size() > 2) detail << "  and " << problems.size() - 2 << " more lines\n";
+                if (problems.size() > 2)
+                    detail << "  and " << problems.size() - 2 << " more lines\n";
             }
         }
     }
     std::ostringstream summary;
-    summary << p.name << ": " << sets << " data sets, " << runs << " transformed runs, " << disagreeing
-            << " disagreeing (";
+    summary << p.name << ": " << sets << " data sets, " << runs << " transformed runs, "
+            << disagreeing << " disagreeing (";
     const char* sep = "";
     for (const auto& [kind, counts] : by_kind) {
         summary << sep << kind << " " << counts.first << " of " << counts.second;
@@ -1007,7 +1051,9 @@ std::vector<std::string> procedure_names() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, Invariance, ::testing::ValuesIn(procedure_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 }  // namespace
 }  // namespace tavrin::testing

@@ -4,10 +4,12 @@
 // unit of the field they were printed in.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::testing {
@@ -16,15 +18,19 @@ struct ReportToken {
     bool number = false;
     bool stars = false;  // a numeric field too narrow for its value
     std::string text;
-    double value = 0;  // as printed
-    double unit = 1;   // one unit in the last printed place
+    double value = 0;                // as printed
+    double unit = 1;                 // one unit in the last printed place
     std::size_t begin = 0, end = 0;  // columns [begin, end) of the line
 };
 
 namespace detail {
 
-inline bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-inline bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+inline bool is_letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+inline bool is_digit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Length of the printed number starting at s[i] (0 when none starts there),
 // with its value and unit. A number is an I, F or G field: an optional minus,
@@ -37,15 +43,11 @@ inline bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)
 // `limit`, and starts afresh there (see report_tokens).
 inline std::size_t number_at(const std::string& full, std::size_t i, double& value, double& unit,
                              std::size_t limit, bool fresh) {
-    const std::string s = full.substr(0, limit);
+    const std::string_view s(full.data(), std::min(limit, full.size()));
     if (i > 0 && is_digit(s[i - 1]) && !fresh && s[i] != '-' && s[i] != '.') return 0;
     const bool after_letter = i > 0 && is_letter(s[i - 1]) && !fresh;
     std::size_t j = i;
-    bool negative = false;
-    if (j < s.size() && s[j] == '-') {
-        negative = true;
-        ++j;
-    }
+    if (j < s.size() && s[j] == '-') ++j;
     std::size_t int_start = j;
     while (j < s.size() && is_digit(s[j])) ++j;
     std::size_t int_digits = j - int_start;
@@ -59,21 +61,21 @@ inline std::size_t number_at(const std::string& full, std::size_t i, double& val
     } else if (int_digits == 0 || after_letter) {
         return 0;  // after a letter only a number with a point: a field run into its label
     }
-    std::string mantissa = s.substr(i, j - i);
+    std::string mantissa(s.substr(i, j - i));
     int exponent = 0;
-    if (j + 2 < s.size() && s[j] == 'E' && (s[j + 1] == '+' || s[j + 1] == '-') && is_digit(s[j + 2])) {
+    if (j + 2 < s.size() && s[j] == 'E' && (s[j + 1] == '+' || s[j + 1] == '-') &&
+        is_digit(s[j + 2])) {
         std::size_t k = j + 2;
         while (k < s.size() && is_digit(s[k])) ++k;
-        exponent = std::atoi(s.substr(j + 1, k - j - 1).c_str());
+        exponent = std::atoi(std::string(s.substr(j + 1, k - j - 1)).c_str());
         j = k;
     } else if (int_digits == 0 && j + 3 < s.size() && (s[j] == '+' || s[j] == '-') &&
                is_digit(s[j + 1]) && is_digit(s[j + 2]) && is_digit(s[j + 3]) &&
                (j + 4 == s.size() || (!is_digit(s[j + 4]) && s[j + 4] != '.'))) {
-        exponent = std::atoi(s.substr(j, 4).c_str());
+        exponent = std::atoi(std::string(s.substr(j, 4)).c_str());
         j += 4;
     }
-    (void)negative;
-    value = std::strtod(mantissa.c_str(), nullptr) * std::pow(10.0, exponent);
+    value = std::strtod((mantissa + "E" + std::to_string(exponent)).c_str(), nullptr);
     unit = std::pow(10.0, exponent - decimals);
     return j - i;
 }
@@ -95,7 +97,8 @@ inline std::vector<ReportToken> report_tokens(const std::string& line,
     std::string word;
     std::size_t word_begin = 0;
     auto flush = [&] {
-        if (!word.empty()) out.push_back({false, false, word, 0, 1, word_begin, word_begin + word.size()});
+        if (!word.empty())
+            out.push_back({false, false, word, 0, 1, word_begin, word_begin + word.size()});
         word.clear();
     };
     while (i < line.size()) {
@@ -141,30 +144,34 @@ inline std::vector<ReportToken> report_tokens(const std::string& line,
 }
 
 // Neighbouring fields that all overflowed print as one run of asterisks. The
-// fields of a layout stand in fixed columns, so such a run is cut where the
-// numbers of the same line in another report end (a numeric field is right
-// aligned: its last column is the field's last column).
+// fields of a layout stand in fixed columns, so a run that lies over several
+// numbers of the same line in another report is cut where those numbers end
+// (a numeric field is right aligned: its last column is the field's last
+// column, but for the four blanks after a G field's fixed-point form, which
+// is why a run over a single number is left whole).
 inline std::vector<ReportToken> split_star_runs(const std::vector<ReportToken>& tokens,
                                                 const std::vector<ReportToken>& other) {
     std::vector<ReportToken> out;
     for (const ReportToken& t : tokens) {
-        if (!t.stars) {
-            out.push_back(t);
-            continue;
+        std::vector<std::size_t> cuts;  // ends of the other's numbers under this run, but the last
+        if (t.stars) {
+            for (const ReportToken& o : other)
+                if (o.number && o.begin < t.end && o.end > t.begin) cuts.push_back(o.end);
+            if (!cuts.empty()) cuts.pop_back();
         }
         std::size_t from = t.begin;
-        for (const ReportToken& o : other) {
-            if (!o.number || o.end <= from || o.end >= t.end) continue;
+        for (std::size_t cut : cuts) {
+            if (cut <= from || cut >= t.end) continue;
             ReportToken piece = t;
             piece.begin = from;
-            piece.end = o.end;
-            piece.text.assign(o.end - from, '*');
+            piece.end = cut;
+            piece.text.assign(cut - from, '*');
             out.push_back(piece);
-            from = o.end;
+            from = cut;
         }
         ReportToken last = t;
         last.begin = from;
-        last.text.assign(t.end - from, '*');
+        last.text = t.text.substr(from - t.begin);
         out.push_back(last);
     }
     return out;
