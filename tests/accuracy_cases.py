@@ -1002,6 +1002,21 @@ def jn_lines(ys, xs, gs):
     return out
 
 
+def inverse(m):
+    """The inverse of a square matrix of Fractions, by Gauss-Jordan elimination."""
+    k = len(m)
+    a = [list(row) + [Fraction(int(i == j)) for j in range(k)] for i, row in enumerate(m)]
+    for col in range(k):
+        pivot = next(r for r in range(col, k) if a[r][col] != 0)
+        a[col], a[pivot] = a[pivot], a[col]
+        a[col] = [v / a[col][col] for v in a[col]]
+        for r in range(k):
+            if r != col and a[r][col] != 0:
+                f = a[r][col]
+                a[r] = [v - f * w for v, w in zip(a[r], a[col])]
+    return [row[k:] for row in a]
+
+
 def two_phase_lines(ys, xs, yname, xname):
     """2PHASE: every admissible split and join in exact arithmetic, the best
     one (the first of equal improvements), its continuous fit and tests.
@@ -1069,8 +1084,15 @@ def two_phase_lines(ys, xs, yname, xname):
     alpha = ybar - (n1 * be1 * d1 + n2 * be2 * d2) / n
     rss = rss_lin - best
     ms = rss / (n - 4)
-    se_a = dsqrt(ms * ((n1 * be1 ** 2 + n2 * be2 ** 2) / (n1 * n2 * (be1 - be2) ** 2)
-                       + d1 * d1 * be1 * be1 / s1 + d2 * d2 * be2 * be2 / s2))
+    # The change value's standard error from the covariance matrix of the
+    # continuous fit: MS times the alpha element of the inverse of J'J, J the
+    # derivatives of the fitted values in (alpha, B0, B1, c), each case on
+    # its group's side of the split.
+    left = int(n1)
+    jac = [[Fraction(1), v - c, Fraction(0), -be1] if k < left else
+           [Fraction(1), Fraction(0), v - c, -be2] for k, v in enumerate(x)]
+    jtj = [[sum(r[p] * r[q] for r in jac) for q in range(4)] for p in range(4)]
+    se_a = dsqrt(ms * inverse(jtj)[0][0])
     se_c = dsqrt(ms * (d1 * d1 / s1 + d2 * d2 / s2 + 1 / n1 + 1 / n2) / (be1 - be2) ** 2)
     U = best / ms
     t0 = dsqrt((n - 4) * be1 * be1 * s1 / rss) * (1 if be1 >= 0 else -1)
