@@ -46,6 +46,28 @@ std::vector<DataSet> data_sets() {
         }
         sets.push_back(extreme);
     }
+    // Near the ends of the double range: sums and squares overflow or
+    // underflow unless the procedure works in scaled units; a set that
+    // mixes both ends spans more than the range itself.
+    for (double scale : {1.3e308, -1.3e308, 4e-318}) {
+        DataSet edge{scale > 1   ? "values near 1.3E308"
+                     : scale < 0 ? "values near -1.3E308"
+                                 : "subnormal values",
+                     {}};
+        for (int i = 0; i < 12; ++i) {
+            const double u = (i % 5 + 1) / 5.0, v = ((i * 7) % 11 + 1) / 11.0;
+            edge.rows.push_back({scale * u, scale * v, scale * (1 - u * v), scale * (i % 2 ? u : v),
+                                 1.0 + i % 2});
+        }
+        sets.push_back(edge);
+    }
+    DataSet mixed{"values near 1E-310 and 1.5E308 together", {}};
+    for (int i = 0; i < 12; ++i) {
+        const double big = 1.5e308 * ((i % 4) + 1) / 4, tiny = 1e-310 * (i % 3 + 1);
+        mixed.rows.push_back({i % 2 ? big : tiny, i % 3 ? tiny : big, -big / 2, tiny * (i + 1),
+                              1.0 + i % 2});
+    }
+    sets.push_back(mixed);
     DataSet constant_groups{"groups whose carrier is constant", {}};
     for (int i = 0; i < 12; ++i) {
         constant_groups.rows.push_back({1.0 * i, 5.0, 1.0 * (i % 4), -1.0 * i, 1.0 + i % 2});
