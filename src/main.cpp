@@ -1,6 +1,10 @@
 // TAVRIN: an interactive, command-driven program for specialised
 // statistical techniques. This file reads the command line and puts the
 // session on the real host.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -33,10 +37,25 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
+// Standard input, output and error that were closed when TAVRIN started are
+// opened on /dev/null, so that no file opened later (a report file, the
+// active file) takes their numbers and receives the screen's text.
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tavrin;
+    open_closed_standard_descriptors();
     std::string file;
     RunOptions options;
     bool options_done = false;

@@ -60,6 +60,16 @@ has piped "$dir/err" "<stdin>:3: There is no active file."
 (cd "$dir/sub" && expect 0 relative-path "$tavrin" good.script)
 expect 0 after-options "$tavrin" -- "$dir/sub/good.script"
 
+# Started with standard output closed: the report file opened later must not
+# take its descriptor and get the screen's text.
+printf 'OUTPUT REP\nMONITOR ON\nNAMES\n' >"$dir/sub/closed.script"
+(cd "$dir/sub" && "$tavrin" -q closed.script >&- 2>/dev/null)
+if grep -q "MONITOR" "$dir/sub/REP.DAT" 2>/dev/null; then
+    echo "FAIL closed-stdout: the screen's text went into the report file"
+    failures=$((failures + 1))
+fi
+[ -f "$dir/sub/REP.DAT" ] || { echo "FAIL closed-stdout: no report file"; failures=$((failures + 1)); }
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures command-line checks failed"
     exit 1
