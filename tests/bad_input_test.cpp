@@ -291,11 +291,14 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
     ASSERT_EQ(mkdir(dir.path("R.DAT").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(dir.path("P.SYS").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo(dir.path("Q.CMD").c_str(), 0644), 0);
+    // A pipe where the report file should be: opened for writing, it would
+    // wait for a reader for ever.
+    ASSERT_EQ(mkfifo(dir.path("F.DAT").c_str(), 0644), 0);
     char* old_dir = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.dir().c_str()), 0);
     MemoryConsole console;
     for (const char* line : {"USE D", "USE P", "SUBMIT C", "SUBMIT Q", "OUTPUT R", "Y", "SAVE D",
-                             "Y", "SAVE NONE\\X", "MONITOR ON"}) {
+                             "Y", "SAVE NONE\\X", "OUTPUT F", "Y", "MONITOR ON"}) {
         console.add_input(line);
     }
     std::unique_ptr<FileSystem> files = make_posix_file_system();
@@ -315,6 +318,10 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
     // A folder where the results file should be, and a folder that is not there.
     EXPECT_NE(shown.find("(Y or N):  Y\nProblem with output system file name.\n>SAVE NONE\\X\n"
                          "Problem with output system file name.\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(">OUTPUT F\nFile already exists.\nDo you want to write over it?  (Y or "
+                         "N):  Y\nProblem with output filename.\n"),
               std::string::npos)
         << shown;
     EXPECT_TRUE(shows(shown, "The MONITOR is ON."));

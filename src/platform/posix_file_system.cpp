@@ -171,8 +171,22 @@ public:
         if (!is_valid_file_name(name)) return nullptr;
         std::string path = host_path(name);
         if (is_directory(path)) return nullptr;
-        std::FILE* f = std::fopen(path.c_str(), "wbe");
-        if (f == nullptr) return nullptr;
+        // Opened without waiting (a pipe with no reader would block for
+        // ever) and only then emptied, once it is known to be a plain file:
+        // a pipe, a device or a socket is no report file.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
+            close(fd);
+            return nullptr;
+        }
+        std::FILE* f = fdopen(fd, "wb");
+        if (f == nullptr) {
+            close(fd);
+            return nullptr;
+        }
         return std::make_unique<PosixByteFile>(f);
     }
 
