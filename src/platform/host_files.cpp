@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace tavrin {
@@ -59,34 +60,99 @@ bool read_host_file(const std::string& path, std::string& bytes, std::string& er
     return true;
 }
 
-bool replace_host_file(const std::string& path, std::string_view bytes, std::string& error) {
+namespace {
+
+// The file a path names, through any symbolic links: replacing a link's
+// target keeps the link, as an editor's save does. A link that points
+// nowhere yet names the file to create.
+std::string through_links(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return path;
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = path.rfind('/');
+        if (!target.empty() && target.front() != '/' && slash != std::string::npos) {
+            target = path.substr(0, slash + 1) + target;
+        }
+        path = target;
+    }
+    return path;
+}
+
+}  // namespace
+
+bool replace_host_file(const std::string& given, std::string_view bytes, std::string& error) {
+    const std::string path = through_links(given);
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") {
-        error = "cannot write " + path + ": not a file name";
+        error = "cannot write " + given + ": not a file name";
         return false;
     }
-    // A hidden name beside the destination, so that the rename stays within
-    // one file system; O_EXCL never takes over a file that is already there.
-    // Only the start of a long base name goes into it, so that any name the
-    // folder takes has a temporary name the folder takes too.
+    // The new file gets the permissions and, where the user may, the group
+    // of the one it replaces: a private file stays private.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = old.st_mode & 07777;
+    if (!replacing) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    // The bytes go to a file with no name (where the file system has them),
+    // which gets a hidden name beside the destination only once it is
+    // complete, so that a process killed while writing leaves nothing
+    // behind; then a rename puts it in place in one step. O_EXCL never takes
+    // over a file that is already there. Only the start of a long base name
+    // goes into the hidden one, so that any name the folder takes has a
+    // temporary name the folder takes too.
     const std::string stem = base.substr(0, 200);
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !unnamed && fd < 0; ++attempt) {
         temporary = folder + "." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
                     std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        error = "cannot write " + path + ": " + reason(errno);
+        error = "cannot write " + given + ": " + reason(errno);
         return false;
     }
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = write_all(fd, bytes) && ::fchmod(fd, mode) == 0;
+    if (ok && replacing) {
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Not a member of the file's group: the group cannot widen who
+            // reads the file, since it is the user's own group now.
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
     int failure = ok ? 0 : errno;
+    if (ok && unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = folder + "." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
+                        std::to_string(attempt);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                break;
+            }
+            if (errno != EEXIST) {
+                ok = false;
+                failure = errno;
+                temporary.clear();
+                break;
+            }
+        }
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         failure = errno;
@@ -96,8 +162,8 @@ bool replace_host_file(const std::string& path, std::string_view bytes, std::str
         failure = errno;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
-        error = "cannot write " + path + ": " + reason(failure);
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        error = "cannot write " + given + ": " + reason(failure);
     }
     return ok;
 }

@@ -14,6 +14,8 @@ bool read_host_file(const std::string& path, std::string& bytes, std::string& er
 // Creates or replaces the file in one step: the bytes go to a temporary
 // file in the same folder, which is then renamed to `path`. On any failure
 // the temporary file is removed, `path` is as it was, and `error` says why.
+// A symbolic link is followed: its target is replaced and the link stays.
+// A replaced file's permissions (and group, where the user may) are kept.
 bool replace_host_file(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace tavrin
