@@ -187,6 +187,21 @@ TEST(ActiveFileOnDisk, ResultsWrittenOverTheActiveFileAreReadNext) {
     EXPECT_EQ(shown.find("      ID    ", names), std::string::npos) << shown;
 }
 
+// A name longer than a line shows: every pass opens the file USE opened,
+// not another whose name is the first 80 characters of it.
+TEST(ActiveFileOnDisk, ALongNameIsTheNameEveryPassOpens) {
+    const std::string name = std::string(80, 'A') + "LONG";
+    MemoryHost host;
+    Screen screen(host.console);
+    host.files.put(name + ".SYS", data_file(12, 7));
+    host.files.put(name.substr(0, 80) + ".SYS", data_file(12, 8, {"Y"}));
+    ActiveFile active;
+    ASSERT_EQ(use_file(name, active, host.files, screen), UseResult::opened);
+    SystemFileHeader header;
+    ASSERT_NE(open_pass(active, header, screen), nullptr);
+    EXPECT_EQ(header.names, std::vector<std::string>{stored_name("X")});
+}
+
 TEST(Save, NamesTheTargetAndCreatesOrReplacesNothing) {
     const std::string scores = data_file(30, 3, {"POST", "PRE"});
     struct Case {

@@ -73,7 +73,8 @@ UseResult use_file(std::string_view name, ActiveFile& active, FileSystem& files,
     }
     // A file of another kind stays the active file; it is simply not listed.
     active.files = &files;
-    active.name = std::string(name.substr(0, 80));
+    // Every later pass opens the very name USE opened (NAMES shows its start).
+    active.name = std::string(name);
     active.header = std::move(header);
     if (active.header.kind != 1) {
         screen.write(not_rectangular);
