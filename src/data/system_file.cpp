@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/terminal_text.h"
+
 namespace tavrin {
 
 namespace {
@@ -87,10 +89,10 @@ HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
             return HeaderStatus::failed;
         // A control character in a name would act on the terminal when the
         // name is shown; no one can type one in a command anyway.
-        for (char& c : name) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-        }
-        h.names.emplace_back(name, sizeof name);
+        std::string shown(name, sizeof name);
+        mask_controls(shown);
+        shown.resize(sizeof name, ' ');
+        h.names.push_back(std::move(shown));
         if (is_text_name(h.names.back())) {
             ++h.text_count;
         } else {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/terminal_text.h"
+
 namespace tavrin {
 
 void Screen::write(const Composition& lines) {
@@ -55,9 +57,7 @@ void Screen::echo(const std::string& line) {
     // of its own, so that it does not run into the last text written.
     if (!line.empty() && control_.mid_line() && !control_.line_open()) console_.write("\n");
     std::string shown = line;
-    for (char& c : shown) {
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
-    }
+    mask_controls(shown, true);
     console_.write(shown);
     console_.write("\n");
 }

@@ -1,5 +1,7 @@
 #include "session/command_reader.h"
 
+#include "platform/terminal_text.h"
+
 namespace tavrin {
 
 namespace {
@@ -97,10 +99,9 @@ void CommandReader::tell_error() {
     if (!file_only_ && screen_.keyboard_is_terminal()) return;
     if (screen_.last_message().empty()) return;
     std::string text = source_ + ":" + std::to_string(source_line_) + ": ";
-    for (char c : screen_.last_message()) {
-        const auto u = static_cast<unsigned char>(c);
-        text += u < 0x20 || u == 0x7F ? '?' : c;
-    }
+    std::string message = screen_.last_message();
+    mask_controls(message);
+    text += message;
     text += '\n';
     screen_.write_error(text);
 }
@@ -151,7 +152,8 @@ CommandReader::Joined CommandReader::join_lines(std::string& joined) {
         for (char& c : line) {
             if (c == '\t') {
                 c = ' ';
-            } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            } else if (const auto u = static_cast<unsigned char>(c);
+                       u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F)) {
                 c = '?';
             }
         }
