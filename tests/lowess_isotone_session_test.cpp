@@ -164,6 +164,7 @@ TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
     data.put_data("D.SYS", {"Y", "X"}, {{2, 1}, {1, 2}, {5, 3}, {3, 4}});
     Typing t;
     t.host.files.put("D.SYS", data.host.files.get("D.SYS"));
+    t.host.display.there = true;
     t.session.graphics_available = true;
     t.type("USE D");
     for (const char* command : {"LOWESS Y X", "ISOTONE Y X"}) {
@@ -186,6 +187,30 @@ TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
     ASSERT_EQ(report.size(), 23u + 22u);
     EXPECT_EQ(report[0], "                  Y:        Y     vs. X:        X        (f = .50)");
     EXPECT_EQ(report[23], "                  Y:        Y     vs. X:        X");
+}
+
+// A display that goes away between commands (an X server that ended): one
+// line says so, and from then on the plots are characters in the report.
+TEST(FitPlotSession, AfterTheDisplayIsGoneThePlotsAreCharacters) {
+    SessionRun data;
+    data.put_data("D.SYS", {"Y", "X"}, {{2, 1}, {1, 2}, {5, 3}, {3, 4}});
+    Typing t;
+    t.host.files.put("D.SYS", data.host.files.get("D.SYS"));
+    t.host.display.there = true;
+    t.session.graphics_available = true;
+    t.type("USE D");
+    t.host.console.add_input("");  // Enter, to leave the graphics screen
+    EXPECT_EQ(t.type("LOWESS Y X").find("vs. X:"), std::string::npos);
+    EXPECT_EQ(t.host.display.shows, 1);
+    t.host.display.there = false;
+    const std::string lost = "Graphics are lost: plots are drawn as characters from now on.\n";
+    for (int time = 0; time < 2; ++time) {
+        const std::string shown = t.type("ISOTONE Y X");
+        EXPECT_EQ(shown.find(lost) == 0, time == 0) << shown;
+        EXPECT_NE(shown.find("                 Y:        Y     vs. X:        X"), std::string::npos)
+            << shown;
+    }
+    EXPECT_EQ(t.host.display.shows, 1);
 }
 
 // The smooth and the isotonic fit do not change when x is shifted or scaled:

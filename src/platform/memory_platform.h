@@ -115,11 +115,23 @@ private:
 };
 
 // A whole host in memory.
+// A display for tests: none unless `there` is set, and it can go away (as
+// an X server that ends) by clearing it again.
+class MemoryDisplay final : public GraphicsDisplay {
+public:
+    bool available() override { return there; }
+    void show(const Raster&) override { ++shows; }
+    void hide() override {}
+
+    bool there = false;
+    int shows = 0;
+};
+
 struct MemoryHost {
     MemoryConsole console;
     MemoryFileSystem files;
     FixedClock clock;
-    NoGraphicsDisplay display;
+    MemoryDisplay display;
     Platform platform() { return Platform{console, files, clock, display}; }
 };
 

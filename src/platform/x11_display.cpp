@@ -6,12 +6,15 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,50 @@ bool ready(int fd, short events, std::chrono::steady_clock::time_point deadline)
     return left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) == 1;
 }
 
+// Sends the opening of an X connection on a connected (or connecting)
+// socket and waits for any answer until the deadline.
+bool answers_setup(int fd, bool connected, std::chrono::steady_clock::time_point deadline) {
+    // Byte order "l", protocol 11.0, no authorisation.
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (!connected && errno == EINPROGRESS && ready(fd, POLLOUT, deadline)) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    return connected && send(fd, setup, sizeof setup, MSG_NOSIGNAL) == sizeof setup &&
+           ready(fd, POLLIN, deadline);
+}
+
+// True when a local server, display `number`, answers the opening of an X
+// connection within the time limit, on the socket Xlib would use (the
+// abstract one first, then the one in /tmp/.X11-unix). A socket that takes
+// the connection and never answers would keep Xlib waiting for ever.
+bool local_x_server_answers(int number) {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms);
+    for (bool abstract : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;  // abstract names start with a NUL
+        if (path.size() + offset >= sizeof address.sun_path) return true;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                                   path.size() + (abstract ? 0 : 1));
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return true;  // Xlib's own affair
+        const bool connected =
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        if (connected || errno == EINPROGRESS || errno == EAGAIN) {
+            const bool answered = answers_setup(fd, connected, deadline);
+            close(fd);
+            return answered;
+        }
+        close(fd);
+    }
+    return false;  // no server listens: Xlib would fail too
+}
+
 // True when something at host:port answers the opening of an X connection
 // within the time limit. Any answer will do (even a refusal): Xlib then gets
 // its own answer at once too.
@@ -51,35 +98,27 @@ bool x_server_answers(const std::string& host, int port) {
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return false;
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_timeout_ms);
-    // Byte order "l", protocol 11.0, no authorisation.
-    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     bool answered = false;
     for (addrinfo* a = found; a != nullptr && !answered; a = a->ai_next) {
         int fd =
             socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
-        bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        if (!connected && errno == EINPROGRESS && ready(fd, POLLOUT, deadline)) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        }
-        if (connected && send(fd, setup, sizeof setup, MSG_NOSIGNAL) == sizeof setup) {
-            answered = ready(fd, POLLIN, deadline);
-        }
+        const bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        answered = answers_setup(fd, connected, deadline);
         close(fd);
     }
     freeaddrinfo(found);
     return answered;
 }
 
-// A display name is [protocol/][host]:number[.screen]. Xlib connects to a
-// local server at once (or fails at once), but a remote host that does not
-// answer would keep it waiting for minutes: such a host is tried here first,
-// with a time limit.
+// A display name is [protocol/][host]:number[.screen]. A remote host that
+// does not answer would keep Xlib waiting for minutes, and a local socket
+// that takes the connection and never answers for ever: either is tried here
+// first, with a time limit.
 bool worth_connecting(const std::string& name) {
     std::size_t colon = name.rfind(':');
-    if (colon == std::string::npos || colon == 0) return true;
+    if (colon == std::string::npos) return true;
+    if (colon == 0) return local_x_server_answers(std::atoi(name.c_str() + 1));
     if (name[colon - 1] == ':') return true;  // DECnet: Xlib's own affair
     std::string host = name.substr(0, colon);
     std::size_t slash = host.find('/');
@@ -88,7 +127,9 @@ bool worth_connecting(const std::string& name) {
         host = host.substr(slash + 1);
         if (protocol != "tcp" && protocol != "inet" && protocol != "inet6") return true;
     }
-    if (host.empty() || host == "unix") return true;
+    if (host.empty() || host == "unix") {
+        return local_x_server_answers(std::atoi(name.c_str() + colon + 1));
+    }
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
@@ -109,7 +150,14 @@ public:
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
 
-    bool available() override { return !lost_; }
+    // A server that has gone away shows on the connection as an end of
+    // input; reading it then runs the connection-lost handler.
+    bool available() override {
+        if (lost_) return false;
+        pollfd p{ConnectionNumber(display_), POLLIN, 0};
+        if (poll(&p, 1, 0) == 1) XPending(display_);
+        return !lost_;
+    }
 
     void show(const Raster& raster) override {
         if (lost_ || raster.width <= 0 || raster.height <= 0) return;

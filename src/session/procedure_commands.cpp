@@ -121,15 +121,26 @@ Outcome each_variable_command(Session& s, const Command& c, int scratch_columns,
     return Outcome::clear_flag;
 }
 
+// False, after one line, once the graphics display found at start-up has
+// gone (an X server that ended): plots are drawn as characters from then on.
+bool graphics_still_available(Session& s) {
+    static const Layout lost("(' Graphics are lost: plots are drawn as characters from now on.')");
+    if (s.graphics_available && !s.platform.display.available()) {
+        s.graphics_available = false;
+        s.screen.write(lost);
+    }
+    return s.graphics_available;
+}
+
 // Where a command's plots go: the graphics screen, when one was found at
-// start-up, and the plot files, while OUTPUT writes a report file. Made for
-// one command.
+// start-up and is still there, and the plot files, while OUTPUT writes a
+// report file. Made for one command.
 class PlotContexts {
 public:
     explicit PlotContexts(Session& s)
         : graphics_{s.platform.display, s.screen, s.resolution},
           files_{s.plot_files, s.resolution},
-          has_graphics_(s.graphics_available),
+          has_graphics_(graphics_still_available(s)),
           has_files_(s.output_unit.is_file()) {}
 
     const GraphicsContext* graphics() const { return has_graphics_ ? &graphics_ : nullptr; }
