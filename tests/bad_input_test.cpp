@@ -271,8 +271,33 @@ TEST(ReportFile, AWriteThatFailsClosesItAndTheReportGoesOn) {
     EXPECT_NE(shown.find("D'Agostino-Pearson"), std::string::npos);
     EXPECT_NE(shown.find("       X     Sample size =   6"), std::string::npos) << shown;
     EXPECT_TRUE(shows(shown, "The MONITOR is ON."));
-    EXPECT_EQ(session.host.files.get("R.DAT").size(), 100u);
+    // The file holds whole lines only: the line that did not fit is gone.
+    const std::string kept = session.host.files.get("R.DAT");
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_LE(kept.size(), 100u);
+    EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n");
     EXPECT_EQ(session.status, 0);
+}
+
+// Run from the command line, a file whose report or results could not be
+// written ends with status 1, though every command ran.
+TEST(ReportFile, AFailedWriteFailsTheCommandFileRun) {
+    struct Case {
+        const char* what;
+        const char* limited;
+    };
+    for (const Case& c : {Case{"the report file", "R.DAT"}, Case{"the results file", "S.SYS"}}) {
+        SessionRun session;
+        session.put_data("D.SYS", {"POST", "PRE"}, {{1, 2}, {4, 3}, {2, 2}, {8, 5}, {5, 6}});
+        session.host.files.set_write_limit(c.limited, 20);
+        const std::string script = "USE D\nOUTPUT R\nSAVE S\nREGRESS POST PRE\nMONITOR ON\n";
+        Platform p = session.host.platform();
+        const int status =
+            run_session(p, std::make_unique<StringByteFile>(std::string_view(script)));
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_NE(session.host.console.screen().find("The MONITOR is ON."), std::string::npos)
+            << c.what;
+    }
 }
 
 // Things only a real file system has: a directory or a FIFO where a file

@@ -20,7 +20,11 @@ void OutputUnit::write(const Composition& lines) {
         if (!file_->write(text.data(), text.size()) || !file_->flush()) {
             static const Layout failed(
                 "(' The report file could not be written and has been closed.')");
+            // The file keeps whole lines only: the line that did not fit goes.
+            file_->cut_back(file_bytes_);
             fail(failed);
+        } else {
+            file_bytes_ += text.size();
         }
     } else if (printer_) {
         printer_control_.render(lines, text);
@@ -33,6 +37,7 @@ void OutputUnit::write(const Composition& lines) {
 }
 
 void OutputUnit::fail(const Layout& message) {
+    ever_failed_ = true;
     file_.reset();
     printer_.reset();
     if (failures_ != nullptr) failures_->write(message);
@@ -47,6 +52,7 @@ void OutputUnit::write(const Layout& layout, const Items& items) {
 void OutputUnit::use_file(std::unique_ptr<ByteFile> file) {
     close();
     file_ = std::move(file);
+    file_bytes_ = 0;
 }
 
 void OutputUnit::use_printer(std::unique_ptr<TextSink> printer) {

@@ -34,6 +34,8 @@ public:
     // (a full disk, a printer command gone): the unit is then closed, and
     // reports go on on the screen.
     void report_failures_to(Screen* screen) { failures_ = screen; }
+    // Whether a report file or the printer has failed since the start.
+    bool ever_failed() const { return ever_failed_; }
 
 private:
     void fail(const Layout& message);
@@ -42,6 +44,8 @@ private:
     std::unique_ptr<TextSink> printer_;
     CarriageControl printer_control_;
     Screen* failures_ = nullptr;
+    bool ever_failed_ = false;
+    std::size_t file_bytes_ = 0;  // the whole lines in the report file
     // Reused from line to line, so that writing a line allocates nothing.
     Composition composed_;
     std::string device_text_;

@@ -22,6 +22,13 @@ public:
     virtual bool rewind() = 0;
     // Hands what has been written to the host, so that it survives a crash.
     virtual bool flush() = 0;
+    // Keeps only the first `size` bytes written, dropping whatever a failed
+    // write left of a line after them (also in any buffer). False when the
+    // host refused.
+    virtual bool cut_back(std::size_t size) {
+        (void)size;
+        return false;
+    }
 };
 
 // A destination of text lines (the printer).

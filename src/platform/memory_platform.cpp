@@ -39,6 +39,11 @@ public:
         return true;
     }
     bool flush() override { return true; }
+    bool cut_back(std::size_t size) override {
+        if (size < bytes_->size()) bytes_->resize(size);
+        pos_ = std::min(pos_, size);
+        return true;
+    }
 
 private:
     std::shared_ptr<std::string> bytes_;
@@ -90,6 +95,8 @@ std::unique_ptr<ByteFile> MemoryFileSystem::open_write(std::string_view name) {
 
 bool MemoryFileSystem::replace(std::string_view name, std::string_view bytes) {
     if (!is_valid_file_name(name) || refuse_replace_) return false;
+    auto limit = limits_.find(key(name));
+    if (limit != limits_.end() && bytes.size() > limit->second) return false;  // a full disk
     put(std::string(name), std::string(bytes));
     return true;
 }

@@ -96,7 +96,8 @@ public:
     // While set, replace() fails as on a full disk.
     void set_refuse_replace(bool yes) { refuse_replace_ = yes; }
     // A file of this name opened for writing from now on takes `bytes` bytes
-    // and then refuses every write, as on a full disk.
+    // and then refuses every write, as on a full disk; a file replaced under
+    // this name must not be longer.
     void set_write_limit(const std::string& name, std::size_t bytes) { limits_[key(name)] = bytes; }
     // The bytes of a file; empty when there is none.
     std::string get(const std::string& name) const;

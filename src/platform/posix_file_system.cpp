@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <stdio_ext.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
@@ -46,6 +47,11 @@ public:
         return std::fseek(file_, 0, SEEK_SET) == 0;
     }
     bool flush() override { return std::fflush(file_) == 0; }
+    bool cut_back(std::size_t size) override {
+        __fpurge(file_);  // what a full disk refused must not be written later
+        const auto offset = static_cast<off_t>(size);
+        return ftruncate(fileno(file_), offset) == 0 && fseeko(file_, offset, SEEK_SET) == 0;
+    }
 
 private:
     std::FILE* file_;

@@ -386,8 +386,10 @@ Outcome run_regress(Session& s, const Command& c) {
     const std::vector<std::string> names = {s.names.first_name, s.names.second_name,
                                             std::string(sum_name), std::string(diff_name),
                                             std::string(adjdiff_name)};
-    write_results_file(s.save_target, s.platform.files, s.screen, names,
-                       {post, pre, sum, diff, adjdiff}, n);
+    if (!write_results_file(s.save_target, s.platform.files, s.screen, names,
+                            {post, pre, sum, diff, adjdiff}, n)) {
+        s.results_write_failed = true;
+    }
     return Outcome::keep_flag;
 }
 

@@ -74,6 +74,8 @@ struct Session {
     bool command_file_failed = false;
     // The command now running named a variable the active file lacks.
     bool unknown_name = false;
+    // A results file of REGRESS could not be written (a full disk, say).
+    bool results_write_failed = false;
     // The command files submitted one after another with no other command
     // run in between: a file that comes round again would loop for ever.
     std::vector<std::string> submit_chain;
@@ -105,7 +107,8 @@ struct RunOptions {
 // Runs a whole session on the given host: start-up, banner, the command
 // loop until QUIT or the end of the input. Returns the exit status. Given a
 // command file, the session runs it as SUBMIT would and ends with it: the
-// status is then 1 when an error was reported on the way, else 0. Errors
+// status is then 1 when an error was reported on the way or a report or
+// results file could not be written, else 0. Errors
 // met in a command file or a piped script also go to standard error.
 int run_session(Platform& host, std::unique_ptr<ByteFile> command_file = nullptr,
                 const RunOptions& options = {});

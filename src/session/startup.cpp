@@ -106,7 +106,10 @@ int run_session(Platform& host, std::unique_ptr<ByteFile> command_file,
     }
     s.output_unit.close();
     s.screen.finish();
-    return file_only && (s.command_file_failed || reader.stopped_a_file()) ? 1 : 0;
+    // A report or results file that could not be written is a failure too:
+    // whoever runs the file must not take the run for a success.
+    const bool write_failed = s.output_unit.ever_failed() || s.results_write_failed;
+    return file_only && (s.command_file_failed || reader.stopped_a_file() || write_failed) ? 1 : 0;
 }
 
 }  // namespace tavrin
