@@ -1,12 +1,13 @@
 // The history of typed commands kept between sessions: where its file lives,
 // what is kept, its bound, and that a place that cannot be written only
 // means no history.
+#include "platform/command_history.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "platform/command_history.h"
 #include "sysfile_harness.h"
 
 namespace tavrin {
@@ -111,9 +112,7 @@ TEST(CommandHistory, DefaultBoundIsAThousandLines) {
 
 TEST(CommandHistory, NoPlaceToWriteMeansNoHistory) {
     testing::ScratchDir dir;
-    {
-        std::ofstream(dir.path("file")) << "not a folder\n";
-    }
+    { std::ofstream(dir.path("file")) << "not a folder\n"; }
     ::mkdir(dir.path("history_folder").c_str(), 0700);
     // Root may write anywhere: the places below fail for every user.
     const std::string places[] = {

@@ -46,7 +46,8 @@ std::string history_file_path(const char* xdg_state_home, const char* home) {
     if (xdg_state_home != nullptr && xdg_state_home[0] == '/') {
         return std::string(xdg_state_home) + "/tavrin/history";
     }
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/tavrin/history";
+    if (home != nullptr && home[0] != '\0')
+        return std::string(home) + "/.local/state/tavrin/history";
     return {};
 }
 

@@ -70,7 +70,8 @@ std::vector<std::string> words_of(std::string_view text) {
 const CompletionCommand* find_command(const CompletionWords& words, std::string_view first) {
     if (first.size() < 2) return nullptr;
     for (const CompletionCommand& command : words.commands) {
-        if (command.word.size() >= 2 && equal_folded(command.word.substr(0, 2), first.substr(0, 2))) {
+        if (command.word.size() >= 2 &&
+            equal_folded(command.word.substr(0, 2), first.substr(0, 2))) {
             return &command;
         }
     }
@@ -169,7 +170,8 @@ Completion complete_line(std::string_view line, std::size_t cursor, const Comple
 
     if (before.empty()) {
         for (const CompletionCommand& command : words.commands) {
-            if (starts_folded(command.word, typed)) found.push_back(in_case(command.word, lower_case));
+            if (starts_folded(command.word, typed))
+                found.push_back(in_case(command.word, lower_case));
         }
     } else if (const CompletionCommand* command = find_command(words, before.front())) {
         const bool first_argument = before.size() == 1;
@@ -181,9 +183,9 @@ Completion complete_line(std::string_view line, std::size_t cursor, const Comple
                 for (std::string& w : words_of(line.substr(end))) named.push_back(std::move(w));
                 for (const std::string& v : words.variables) {
                     if (!starts_folded(v, typed)) continue;
-                    const bool used = std::any_of(named.begin(), named.end(), [&](const std::string& w) {
-                        return equal_folded(w, v);
-                    });
+                    const bool used =
+                        std::any_of(named.begin(), named.end(),
+                                    [&](const std::string& w) { return equal_folded(w, v); });
                     if (!used) found.push_back(in_case(v, lower_case));
                 }
                 break;
@@ -194,7 +196,8 @@ Completion complete_line(std::string_view line, std::size_t cursor, const Comple
             case CompletionArgument::choice:
                 if (first_argument) {
                     for (const std::string& choice : command->choices) {
-                        if (starts_folded(choice, typed)) found.push_back(in_case(choice, lower_case));
+                        if (starts_folded(choice, typed))
+                            found.push_back(in_case(choice, lower_case));
                     }
                 }
                 break;

@@ -94,8 +94,7 @@ std::vector<FolderEntry> list_host_folder(const std::string& folder) {
         struct stat st {};
         const std::string name = e->d_name;
         // A link to a folder is a folder to the user.
-        const bool is_folder =
-            stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool is_folder = stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         entries.push_back({name, is_folder});
     }
     closedir(d);
@@ -111,8 +110,9 @@ CompletionWords* prompt_words = nullptr;
 extern "C" char** complete_at_prompt(const char*, int start, int end) {
     rl_attempted_completion_over = 1;  // never readline's own file names
     if (prompt_words == nullptr) return nullptr;
-    const Completion found = complete_line(std::string_view(rl_line_buffer, static_cast<std::size_t>(rl_end)),
-                                           static_cast<std::size_t>(end), *prompt_words, list_host_folder);
+    const Completion found =
+        complete_line(std::string_view(rl_line_buffer, static_cast<std::size_t>(rl_end)),
+                      static_cast<std::size_t>(end), *prompt_words, list_host_folder);
     // readline breaks words at the same characters, so the starts agree.
     if (found.candidates.empty() || found.start != static_cast<std::size_t>(start)) return nullptr;
     const std::vector<std::string>& list = found.candidates;
