@@ -105,11 +105,9 @@ std::vector<FolderEntry> list_host_folder(const std::string& folder) {
 // the console was last given are reachable from here; there is one console.
 CompletionWords* prompt_words = nullptr;
 
-// readline's completion: the candidates for the word before the cursor,
-// in readline's form (the text to put in place first, then the list to show).
-extern "C" char** complete_at_prompt(const char*, int start, int end) {
-    rl_attempted_completion_over = 1;  // never readline's own file names
-    if (prompt_words == nullptr) return nullptr;
+// The candidates for the word that ends at `end`, in readline's form: the
+// text to put in its place first, then the list to show (when several).
+char** completion_matches(int start, int end) {
     const Completion found =
         complete_line(std::string_view(rl_line_buffer, static_cast<std::size_t>(rl_end)),
                       static_cast<std::size_t>(end), *prompt_words, list_host_folder);
@@ -129,6 +127,18 @@ extern "C" char** complete_at_prompt(const char*, int start, int end) {
     }
     matches[n] = nullptr;
     return matches;
+}
+
+// readline's completion function. Nothing may be thrown back through
+// readline: a failure completes nothing.
+extern "C" char** complete_at_prompt(const char*, int start, int end) {
+    rl_attempted_completion_over = 1;  // never readline's own file names
+    if (prompt_words == nullptr) return nullptr;
+    try {
+        return completion_matches(start, end);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 class PosixConsole final : public Console {
