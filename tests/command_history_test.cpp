@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "platform/posix_platform.h"
 #include "sysfile_harness.h"
 
 namespace tavrin {
@@ -128,6 +132,53 @@ TEST(CommandHistory, NoPlaceToWriteMeansNoHistory) {
         EXPECT_FALSE(history.add("USE WEIGHTS")) << place;
     }
     EXPECT_EQ(dir.files(), (Lines{"file", "history_folder"}));
+}
+
+// An environment variable set for one test, as it was afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Commands read from a pipe, as from a script: the real console keeps no
+// history of them, and makes no folder for one.
+TEST(CommandHistory, NoneKeptWhenStandardInputIsNoTerminal) {
+    testing::ScratchDir dir;
+    ScopedEnv state("XDG_STATE_HOME", dir.path("state"));
+    ScopedEnv home("HOME", dir.path("home"));
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const std::string script = "NAMES\nMONITOR ON\n";
+    ASSERT_EQ(::write(pipe_ends[1], script.data(), script.size()),
+              static_cast<ssize_t>(script.size()));
+    ::close(pipe_ends[1]);
+    const int saved_input = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved_input, 0);
+    ::dup2(pipe_ends[0], STDIN_FILENO);
+    ::close(pipe_ends[0]);
+    Lines read;
+    {
+        auto console = make_posix_console();
+        for (std::string line; console->read_line(line, ">", true);) read.push_back(line);
+    }
+    ::dup2(saved_input, STDIN_FILENO);
+    ::close(saved_input);
+    EXPECT_EQ(read, (Lines{"NAMES", "MONITOR ON"}));
+    EXPECT_TRUE(dir.files().empty());
 }
 
 }  // namespace
