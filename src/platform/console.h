@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line_completion.h"
+
 namespace tavrin {
 
 class Console {
@@ -31,6 +33,11 @@ public:
     // True once for a Ctrl-C pressed since the last call. A read that Ctrl-C
     // interrupts returns an empty line; the interrupt stays to be taken.
     virtual bool take_interrupt() { return false; }
+
+    // What Tab may complete at the command prompt from now on: the command
+    // words and the active file's variables. A console without line editing
+    // has no use for it.
+    virtual void set_completion(const CompletionWords& words) { (void)words; }
 };
 
 }  // namespace tavrin

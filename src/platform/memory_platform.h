@@ -43,6 +43,10 @@ public:
         return was;
     }
 
+    void set_completion(const CompletionWords& words) override { completion_ = words; }
+    // What the session last gave Tab to complete.
+    const CompletionWords& completion() const { return completion_; }
+
     void add_input(std::string line) { input_.push_back(std::move(line)); }
     // Ctrl-C pressed while the read that takes this place waits.
     void add_interrupted_read() { input_.push_back(interrupt_mark); }
@@ -64,6 +68,7 @@ private:
     int reads_ = 0;
     bool interrupt_ = false;
     bool terminal_ = false;
+    CompletionWords completion_;
 };
 
 class FixedClock final : public Clock {

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "platform/command_history.h"
+#include "platform/line_completion.h"
 #include "platform/posix_platform.h"
 
 namespace tavrin {
@@ -80,18 +84,86 @@ extern "C" int interruptible_getc(FILE*) {
     return c == end_of_input ? EOF : c;
 }
 
+// The entries of a host folder, for completing file names.
+std::vector<FolderEntry> list_host_folder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    const std::string path = folder.empty() ? "." : folder;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) return entries;
+    while (const dirent* e = readdir(d)) {
+        struct stat st {};
+        const std::string name = e->d_name;
+        // A link to a folder is a folder to the user.
+        const bool is_folder = stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back({name, is_folder});
+    }
+    closedir(d);
+    return entries;
+}
+
+// What Tab completes. readline calls back without a context, so the words
+// the console was last given are reachable from here; there is one console.
+CompletionWords* prompt_words = nullptr;
+
+// The candidates for the word that ends at `end`, in readline's form: the
+// text to put in its place first, then the list to show (when several).
+char** completion_matches(int start, int end) {
+    const Completion found =
+        complete_line(std::string_view(rl_line_buffer, static_cast<std::size_t>(rl_end)),
+                      static_cast<std::size_t>(end), *prompt_words, list_host_folder);
+    // readline breaks words at the same characters, so the starts agree.
+    if (found.candidates.empty() || found.start != static_cast<std::size_t>(start)) return nullptr;
+    const std::vector<std::string>& list = found.candidates;
+    auto** matches = static_cast<char**>(std::malloc((list.size() + 2) * sizeof(char*)));
+    if (matches == nullptr) return nullptr;
+    std::size_t n = 0;
+    if (list.size() == 1) {
+        matches[n++] = strdup(list.front().c_str());
+        // A folder goes on with a file name: no blank after it.
+        if (list.front().back() == '\\') rl_completion_append_character = '\0';
+    } else {
+        matches[n++] = strdup(common_start(list).c_str());
+        for (const std::string& candidate : list) matches[n++] = strdup(candidate.c_str());
+    }
+    matches[n] = nullptr;
+    return matches;
+}
+
+// readline's completion function. Nothing may be thrown back through
+// readline: a failure completes nothing.
+extern "C" char** complete_at_prompt(const char*, int start, int end) {
+    rl_attempted_completion_over = 1;  // never readline's own file names
+    if (prompt_words == nullptr) return nullptr;
+    try {
+        return completion_matches(start, end);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 class PosixConsole final : public Console {
 public:
-    PosixConsole() : terminal_(isatty(STDIN_FILENO) != 0) {
+    PosixConsole() : terminal_(isatty(STDIN_FILENO) != 0), history_(history_place()) {
         catch_interrupts();
         if (terminal_) {
             rl_readline_name = "tavrin";
             rl_catch_signals = 0;  // Ctrl-C is ours (above), not readline's
             rl_getc_function = interruptible_getc;
-            rl_bind_key('\t', rl_insert);  // no file-name completion at the prompt
+            rl_attempted_completion_function = complete_at_prompt;
+            rl_completer_word_break_characters = completion_separators;
+            rl_basic_word_break_characters = completion_separators;
+            prompt_words = &words_;
             using_history();
+            stifle_history(static_cast<int>(CommandHistory::default_limit));
+            for (const std::string& line : history_.load()) add_history(line.c_str());
         }
     }
+
+    ~PosixConsole() override {
+        if (prompt_words == &words_) prompt_words = nullptr;
+    }
+
+    void set_completion(const CompletionWords& words) override { words_ = words; }
 
     void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -123,14 +195,14 @@ public:
 private:
     // The prompt is already on the screen; readline is told so that it can
     // redraw the line correctly while the user edits.
-    static bool read_with_editing(std::string& line, std::string_view open_line) {
+    bool read_with_editing(std::string& line, std::string_view open_line) {
         std::string prompt(open_line);
         rl_already_prompted = 1;
         char* text = readline(prompt.c_str());
         rl_already_prompted = 0;
         if (text == nullptr) return false;
         line.assign(text);
-        if (!line.empty()) add_history(text);
+        if (history_.add(line)) add_history(text);
         std::free(text);
         return true;
     }
@@ -160,7 +232,16 @@ private:
         return true;
     }
 
+    // The history file of an interactive session; a session fed from a
+    // script keeps none, so that scripts do not crowd out what was typed.
+    std::string history_place() const {
+        return terminal_ ? history_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))
+                         : std::string();
+    }
+
     bool terminal_;
+    CommandHistory history_;
+    CompletionWords words_;
 };
 
 }  // namespace

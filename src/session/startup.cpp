@@ -3,6 +3,7 @@
 #include <string>
 
 #include "session/command_reader.h"
+#include "session/completion_words.h"
 #include "session/commands.h"
 #include "session/session.h"
 
@@ -98,6 +99,8 @@ int run_session(Platform& host, std::unique_ptr<ByteFile> command_file,
     }
     CommandReader reader(s.screen, s.command_file, file_only);
     for (;;) {
+        // Tab at the prompt offers the variables as the last command saw them.
+        host.console.set_completion(completion_words(s.active_file));
         std::optional<Command> command = reader.read();
         if (!command) break;  // the input has ended
         const Outcome outcome = execute(s, *command);
