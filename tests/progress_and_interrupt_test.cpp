@@ -98,7 +98,7 @@ TEST(ProgressLines, AceFirstIterationOnItsOwnLineInATranscript) {
     const std::string shown = session.transcript({"USE A", "OUTPUT R", "ACE Y X1 X2"});
     const std::size_t description = shown.find("All transformations will be unconstrained.");
     ASSERT_NE(description, std::string::npos) << shown;
-    std::string next = shown.substr(description, 200);
+    std::string next = shown.substr(shown.find("unconstrained.", description), 200);
     next.erase(std::remove(next.begin(), next.end(), ' '), next.end());
     EXPECT_EQ(next.find("unconstrained.\n\nIteration1R**2"), 0u) << shown;
 }
