@@ -213,6 +213,7 @@ TEST(AceCommand, SmallAndLargeDataSetsMatchAnIndependentFit) {
 
 TEST(AceCommand, OnTheScreenOnePauseThenCharacterPlots) {
     SessionRun session;
+    session.host.console.set_output_terminal(true);  // where the stand-by line is shown
     session.put_data("D.SYS", names, curved(45));
     std::string shown = session.transcript({"USE D", "ACE Y X1 X2", ""});
     EXPECT_NE(shown.find("Please stand by . . .\rIteration 1   R**2  = 1 - E**2  =   ."),
@@ -270,6 +271,7 @@ TEST(AceCommand, DataTheEstimationCannotUse) {
     Rows constant = curved(12);
     for (auto& row : constant) row[0] = 0.1;  // not a binary fraction
     SessionRun session;
+    session.host.console.set_output_terminal(true);  // where the stand-by line is shown
     session.put_data("T.SYS", names, curved(4));
     session.put_data("C.SYS", names, constant);
     session.put_data("B.SYS", names, curved(443));

@@ -73,6 +73,7 @@ void inner_rows(std::vector<std::string>& lines,
 // (34, 19, 19) and (51, 10, 10) the curve over the count.
 TEST(LowessSession, WorkedPlotAndListing) {
     SessionRun session;
+    session.host.console.set_output_terminal(true);  // where the stand-by line is shown
     session.put_data("D.SYS", {"Y", "X"}, {{2, 1}, {4, 1}, {1, 2}, {5, 3}, {3, 4}});
     std::string shown = session.transcript(
         {"USE D", "FRACTION 0.2", "MONITOR ON", "OUTPUT R", "LOWESS Y * X", "OUTPUT *"});
@@ -141,6 +142,7 @@ TEST(IsotoneSession, WorkedTableAndPlotWithWeightsAndTies) {
 
 TEST(FitPlotSession, DegenerateDataShowOnlyTheMessageAndTheListing) {
     SessionRun session;
+    session.host.console.set_output_terminal(true);  // where the stand-by line is shown
     session.put_data("D.SYS", {"Y", "X"}, {{3, 7}});
     session.put_data("E.SYS", {"Y", "X"}, {{3, 7}, {1, 7}, {2, 7}});
     std::string shown = session.transcript({"USE D", "MONITOR ON", "OUTPUT R", "LOWESS Y X",
@@ -226,6 +228,7 @@ TEST(FitPlotSession, ConstantYIsDegenerateAtAnyOffset) {
         std::vector<std::vector<double>> rows;
         for (int i = 0; i < 8; ++i) rows.push_back({value, 1.0 + i * i});
         SessionRun session;
+        session.host.console.set_output_terminal(true);  // where the stand-by line is shown
         session.put_data("D.SYS", {"Y", "X"}, rows);
         std::string shown = session.transcript({"USE D", "LOWESS Y X", "ISOTONE Y X"});
         EXPECT_NE(shown.find(">LOWESS Y X\nPlease stand by . . .\n\nDegenerate data set.\n"),

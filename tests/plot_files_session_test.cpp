@@ -185,6 +185,7 @@ TEST(PlotFilesSession, AceSavesEachTransformationPlot) {
 
 TEST(PlotFilesSession, NoFileWhereTheCharacterPlotCannotBeScaled) {
     SessionRun session;
+    session.host.console.set_output_terminal(true);  // where the stand-by line is shown
     session.put_data("FLAT.SYS", {"X", "Y", "Z"},
                      {{1, 5, 3}, {2, 5, 4}, {3, 5, 5}, {4, 5, 6}, {6, 5, 8}});
     const std::string screen =

@@ -61,6 +61,7 @@ TEST(TwoPhaseSession, AFailedTwoPhaseEndsTheRefitsButNotTheCommandFile) {
 TEST(TwoPhaseSession, TakesUpTo4200Cases) {
     for (int cases : {4200, 4201}) {
         SessionRun session;
+        session.host.console.set_output_terminal(true);  // where the stand-by line is shown
         std::vector<std::vector<double>> rows;
         for (int i = 0; i < cases; ++i) {
             const double x = i;

@@ -24,6 +24,22 @@ void Screen::write(const Layout& layout, const Items& items) {
     write(composed_);
 }
 
+bool Screen::take_interrupt() {
+    const bool pressed = console_.take_interrupt();
+    const bool was = pressed || stopped_;
+    stopped_ = false;
+    return was;
+}
+
+bool Screen::interrupted() {
+    if (!stopped_ && console_.take_interrupt()) stopped_ = true;
+    return stopped_;
+}
+
+void Screen::write_progress(const Layout& layout, const Items& items) {
+    if (shows_progress()) write(layout, items);
+}
+
 namespace {
 
 bool is_blank(std::string_view line) {

@@ -44,8 +44,22 @@ public:
     void set_command_test(AnswerTest holds_command) { holds_command_ = holds_command; }
     // Whether Ctrl-C ended the last read.
     bool last_read_interrupted() const { return last_read_interrupted_; }
-    // Whether Ctrl-C was pressed since the last read or the last call.
-    bool take_interrupt() { return console_.take_interrupt(); }
+    // Whether Ctrl-C was pressed since the last read or the last call,
+    // or stopped a computation (below) since then.
+    bool take_interrupt();
+    // The question a long computation asks at each safe point (a pass, a
+    // step, an iteration of its outer loops): has Ctrl-C been pressed? Once
+    // the answer is yes it stays yes, so that every level of the computation
+    // stops, until the command reader takes the interrupt.
+    bool interrupted();
+    // Whether a computation stopped for Ctrl-C since the interrupt was last taken.
+    bool stopped_by_interrupt() const { return stopped_; }
+
+    // Whether someone watches the screen at a terminal: the stand-by and step
+    // lines of a long computation are shown only then.
+    bool shows_progress() const { return console_.output_is_terminal(); }
+    // A progress line, on the screen only and only where someone watches.
+    void write_progress(const Layout& layout, const Items& items = {});
 
     // Whether a person types at a terminal.
     bool keyboard_is_terminal() const { return console_.is_terminal(); }
@@ -80,6 +94,7 @@ private:
     std::string last_message_;
     CarriageControl control_;
     bool last_read_interrupted_ = false;
+    bool stopped_ = false;
     // Reused from line to line, so that writing a line allocates nothing.
     Composition composed_;
     std::string device_text_;

@@ -26,6 +26,11 @@ public:
     // True when a person types at a terminal that echoes the input.
     virtual bool is_terminal() const = 0;
 
+    // True when the screen text reaches a terminal (standard output), where
+    // someone watches the stand-by and step lines of a long computation; a
+    // transcript redirected to a file or a pipe does without them.
+    virtual bool output_is_terminal() const { return false; }
+
     // Writes a line for whoever runs TAVRIN from a script (standard error):
     // where in the commands an error was met, and its message.
     virtual void write_error(std::string_view text) { (void)text; }

@@ -21,7 +21,14 @@ public:
     explicit MemoryConsole(std::vector<std::string> input = {})
         : input_(input.begin(), input.end()) {}
 
-    void write(std::string_view text) override { screen_.append(text); }
+    void write(std::string_view text) override {
+        screen_.append(text);
+        if (!interrupt_on_.empty() &&
+            screen_.find(interrupt_on_, watched_from_) != std::string::npos) {
+            interrupt_on_.clear();
+            interrupt_ = true;
+        }
+    }
     void flush() override {}
     bool read_line(std::string& line, std::string_view, bool) override {
         ++reads_;
@@ -37,6 +44,9 @@ public:
     bool is_terminal() const override { return terminal_; }
     // A person typing at a terminal: lines read are not echoed.
     void set_terminal(bool terminal) { terminal_ = terminal; }
+    bool output_is_terminal() const override { return output_terminal_; }
+    // The screen text goes to a terminal, where progress lines are shown.
+    void set_output_terminal(bool terminal) { output_terminal_ = terminal; }
     bool take_interrupt() override {
         const bool was = interrupt_;
         interrupt_ = false;
@@ -52,11 +62,20 @@ public:
     void add_interrupted_read() { input_.push_back(interrupt_mark); }
     // Ctrl-C pressed now, between reads.
     void interrupt() { interrupt_ = true; }
+    // Ctrl-C pressed as soon as the screen shows `text` (written from now
+    // on): while the command that writes it computes.
+    void interrupt_on(std::string text) {
+        interrupt_on_ = std::move(text);
+        watched_from_ = screen_.size();
+    }
     const std::string& screen() const { return screen_; }
     void write_error(std::string_view text) override { errors_.append(text); }
     // What was written to standard error.
     const std::string& errors() const { return errors_; }
-    void clear_screen() { screen_.clear(); }
+    void clear_screen() {
+        screen_.clear();
+        watched_from_ = 0;
+    }
     // How many lines were asked for, end of input included.
     int reads() const { return reads_; }
 
@@ -67,8 +86,11 @@ private:
     std::string errors_;
     int reads_ = 0;
     bool interrupt_ = false;
+    std::string interrupt_on_;
+    std::size_t watched_from_ = 0;
     bool terminal_ = false;
     CompletionWords completion_;
+    bool output_terminal_ = false;
 };
 
 class FixedClock final : public Clock {

@@ -185,6 +185,7 @@ public:
     }
 
     bool is_terminal() const override { return terminal_; }
+    bool output_is_terminal() const override { return isatty(STDOUT_FILENO) != 0; }
 
     bool take_interrupt() override {
         const bool was = interrupt_pending != 0;

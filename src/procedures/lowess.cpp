@@ -135,8 +135,10 @@ void robustness_weights(const double* res, double* rw, int n, double rounding) {
 }
 
 // The passes of the smoother on x and y as they are given (ascending x).
-void smooth_passes(const double* xv, const double* yv, int n, double fraction, int nsteps,
-                   double delta, double* ysv, double* rw, double* res) {
+// False when `stop_requested` stops it.
+bool smooth_passes(const double* xv, const double* yv, int n, double fraction, int nsteps,
+                   double delta, double* ysv, double* rw, double* res,
+                   const std::function<bool()>& stop_requested) {
     auto x = [xv](int i) { return xv[i - 1]; };
     auto y = [yv](int i) { return yv[i - 1]; };
     auto ys = [ysv](int i) -> double& { return ysv[i - 1]; };
@@ -160,6 +162,10 @@ void smooth_passes(const double* xv, const double* yv, int n, double fraction, i
         int last = 0;
         int i = 1;
         for (;;) {
+            // A safe point: a pass of NSTEPS in the hundred thousands takes
+            // a while, and a single pass with a wide window on the largest
+            // data set a good part of a second.
+            if (stop_requested && stop_requested()) return false;
             // Slide the window while the point beyond its right end is
             // strictly nearer to x(i) than its left end.
             while (nright < n && x(i) - x(nleft) > x(nright + 1) - x(i)) {
@@ -196,12 +202,14 @@ void smooth_passes(const double* xv, const double* yv, int n, double fraction, i
         if (pass == passes) break;
         robustness_weights(res, rw, n, rounding);
     }
+    return true;
 }
 
 }  // namespace
 
 bool lowess_smooth(const double* x, const double* y, int n, double fraction, int nsteps,
-                   double delta, double* ys, double* rw, double* res) {
+                   double delta, double* ys, double* rw, double* res,
+                   const std::function<bool()>& stop_requested) {
     for (int i = 1; i < n; ++i) {
         if (x[i - 1] > x[i]) return false;
     }
@@ -229,7 +237,9 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
     const double centre = central_value(yc.data(), n, scratch.data());
     for (double& v : yc) v -= centre;
 
-    smooth_passes(x, yc.data(), n, fraction, nsteps, delta, ys, rw, res);
+    if (!smooth_passes(x, yc.data(), n, fraction, nsteps, delta, ys, rw, res, stop_requested)) {
+        return false;
+    }
     for (int i = 0; i < n; ++i) {
         ys[i] = std::ldexp(centre + ys[i], ey);
         res[i] = std::ldexp(res[i], ey);
@@ -244,14 +254,18 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
     static const Layout smoothed("(42X, 'Smoothed')");
     static const Layout row("(2X, 3F16.6)");
 
-    display.report.screen().write(stand_by);
+    Screen& screen = display.report.screen();
+    screen.write_progress(stand_by);
     if (n < 1) return;
     sort_pairs(x, y, n);
     // One percent of the x range, formed on scaled values when the range
     // itself would overflow.
     const int ex = scaling_exponent(x, n);
     const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
-    lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res);
+    if (!lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res,
+                       [&screen] { return screen.interrupted(); })) {
+        return;  // stopped by Ctrl-C: no plot, no listing
+    }
     show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);
 
     if (!display.monitor) return;

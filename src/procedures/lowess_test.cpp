@@ -47,6 +47,25 @@ TEST(LowessSmooth, UnsortedXComputesNothing) {
     expect_values(s.ys, {-99, -99, -99});
 }
 
+// The smoother asks whether to stop before each fit: with every x more
+// than delta from the next, n fits in each of the nsteps + 1 passes. Told to
+// stop, it asks no more and reports the smooth unfinished.
+TEST(LowessSmooth, AsksBeforeEachFitAndStopsWhenTold) {
+    const std::vector<double> x = {0, 1, 3, 4, 8, 9.5};
+    const std::vector<double> y = {2, -1, 5, 4, 0, 7};
+    for (int stop_at : {0, 1, 8, 18}) {
+        int asked = 0;
+        std::vector<double> ys(6), rw(6), res(6);
+        const bool done = lowess_smooth(x.data(), y.data(), 6, 0.3, 2, 0.095, ys.data(), rw.data(),
+                                        res.data(), [&] { return ++asked == stop_at; });
+        EXPECT_EQ(done, stop_at == 0) << stop_at;
+        EXPECT_EQ(asked, stop_at == 0 ? 18 : stop_at);
+        if (done) {
+            expect_values(ys, y);
+        }
+    }
+}
+
 // With f n < 2 the neighbourhoods hold two points, and the far end of a
 // neighbourhood of two lies at the half-width h, beyond h9: every point is
 // fitted by itself alone.

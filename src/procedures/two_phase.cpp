@@ -101,7 +101,8 @@ struct Split {
 // The best join found so far.
 struct Record {
     bool found = false;
-    int side = 0;  // 0: a case at c lies on the left segment; 1: on the right
+    bool interrupted = false;  // Ctrl-C stopped the search: nothing is reported
+    int side = 0;              // 0: a case at c lies on the left segment; 1: on the right
     double best = 0.0;
     double c = 0.0;
     Split split;
@@ -156,12 +157,14 @@ double snap_to_edge(double x_star, double rounding, double ui, double ui1) {
     return x_star;
 }
 
-// The progress line, overwritten at each step, on the screen only.
+// The progress line, overwritten at each step, on the screen only and only
+// where someone watches it: in a transcript the steps would make one line
+// of thousands of characters.
 void progress(const TwoPhaseOutput& out, int i, int n) {
     static const Layout first("(' Step', I4, ' of', I4, '.   Please stand by...')");
     static const Layout later("('+Step', I4, ' of', I4, '.   Please stand by...')");
     if (out.monitor) return;
-    out.report.screen().write(i == 2 ? first : later, {i - 1, n - 3});
+    out.report.screen().write_progress(i == 2 ? first : later, {i - 1, n - 3});
 }
 
 void monitor_heading(const TwoPhaseOutput& out) {
@@ -200,7 +203,8 @@ struct Frame {
 // The split loop of 2PHASE and ZERO: for i = 2..n-2 the progress line, case i
 // added to the left group, the split skipped inside a run of tied x, the
 // right group from the pass from the right; `examine` offers the split's
-// joins to the record and writes its MONITOR row.
+// joins to the record and writes its MONITOR row. Ctrl-C stops the search
+// at the next step.
 template <typename Examine>
 Record search_splits(const TwoPhaseOutput& out, const double* x, const Frame& f, int n,
                      double ceiling, double rounding, Examine examine) {
@@ -211,6 +215,10 @@ Record search_splits(const TwoPhaseOutput& out, const double* x, const Frame& f,
     accumulate_case(f.u[0], f.v[0], s.left);
     monitor_heading(out);
     for (int i = 2; i <= n - 2; ++i) {
+        if (out.report.screen().interrupted()) {
+            record.interrupted = true;
+            return record;
+        }
         progress(out, i, n);
         accumulate_case(f.u[i - 1], f.v[i - 1], s.left);
         if (x[i] == x[i - 1]) continue;
@@ -545,6 +553,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
                 ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
             monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t), shown.value * y_scale);
         });
+    if (record.interrupted) return false;
     if (!record.found) {
         message(out, no_improvement());
         return false;
@@ -671,6 +680,7 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
                 best);
             monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t), shown.value * y_scale);
         });
+    if (record.interrupted) return;
     if (!record.found) {
         message(out, no_improvement());
         return;

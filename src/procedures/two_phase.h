@@ -74,8 +74,8 @@ struct TwoPhaseNames {
 };
 
 // 2PHASE on n cases (x[i], y[i]), which it sorts by x in place. Writes the
-// report, or the message that ends it. True on success, with the totals
-// that ZERO needs.
+// report, or the message that ends it (nothing when Ctrl-C stops it). True
+// on success, with the totals that ZERO needs.
 bool fit_two_phase(const TwoPhaseOutput& out, double* x, double* y, int n,
                    const TwoPhaseNames& names, TwoPhaseTotals& totals);
 

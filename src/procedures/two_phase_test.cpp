@@ -277,15 +277,19 @@ TEST(Zero, MonitorShowsTheIntersectionEvenWhenTheJoinIsAtAnEdge) {
     EXPECT_EQ(lines[25], " Y =    1.818                                        ,  X <     2.000");
 }
 
-TEST(TwoPhase, ProgressLinesOnTheScreenOnlyAndOnlyWithoutMonitor) {
-    for (bool monitor : {false, true}) {
-        Fit f;
-        f.run(peak_x, peak_y, monitor, 'R');
-        const std::string& screen = f.out.console.screen();
-        const std::string steps =
-            "Step   1 of   7.   Please stand by...\rStep   2 of   7.   Please stand by...";
-        EXPECT_EQ(screen.find(steps) != std::string::npos, !monitor) << screen;
-        EXPECT_EQ(f.out.file().find("Step"), std::string::npos);
+TEST(TwoPhase, ProgressLinesOnATerminalScreenOnlyAndOnlyWithoutMonitor) {
+    for (bool terminal : {true, false}) {
+        for (bool monitor : {false, true}) {
+            Fit f;
+            f.out.console.set_output_terminal(terminal);
+            f.run(peak_x, peak_y, monitor, 'R');
+            const std::string& screen = f.out.console.screen();
+            const std::string steps =
+                "Step   1 of   7.   Please stand by...\rStep   2 of   7.   Please stand by...";
+            EXPECT_EQ(screen.find(steps) != std::string::npos, !monitor && terminal) << screen;
+            EXPECT_EQ(screen.find("Step") != std::string::npos, !monitor && terminal) << screen;
+            EXPECT_EQ(f.out.file().find("Step"), std::string::npos);
+        }
     }
 }
 

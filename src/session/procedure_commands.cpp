@@ -341,6 +341,7 @@ Outcome run_estimate(Session& s, const Command&) {
         case AceEnd::finished:
         case AceEnd::estimation_failed:
         case AceEnd::too_few_cases:
+        case AceEnd::interrupted:
             return Outcome::keep_flag;
         case AceEnd::invalid_transformation:
             s.screen.write(invalid);
@@ -378,6 +379,8 @@ Outcome run_regress(Session& s, const Command& c) {
         regress(s.report, post, pre, n, s.names.first_name, s.names.second_name);
     // A degenerate data set leaves a pending output system file pending.
     if (effect.degenerate || !s.save_target.pending()) return Outcome::keep_flag;
+    // Ctrl-C during the report: no file is written and SAVE stays pending.
+    if (s.screen.interrupted()) return Outcome::keep_flag;
     // The cases are all read by now, so the target may be the active file itself.
     double* sum = s.regress_derived.data();
     double* diff = sum + Session::regress_capacity;

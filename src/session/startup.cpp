@@ -71,6 +71,7 @@ void start_session(Session& s, bool quiet) {
 }
 
 Outcome execute(Session& s, const Command& command) {
+    static const Layout interrupted("(' Command interrupted.')");
     const bool from_file = s.command_file_active();
     if (command.index != cmd_submit) s.submit_chain.clear();
     s.unknown_name = false;
@@ -78,6 +79,15 @@ Outcome execute(Session& s, const Command& command) {
         command.index == cmd_unknown
             ? command_line_error(s)
             : command_table[static_cast<std::size_t>(command.index - 1)].run(s, command);
+    if (s.screen.stopped_by_interrupt()) {
+        // Ctrl-C stopped the computation at a safe point. The line closes
+        // the report in the report file too, which thus ends with whole
+        // lines; the session stays as it was before the command. In a
+        // command file the interrupt is still to be taken, and stops it.
+        s.screen.write(interrupted);
+        s.output_unit.write(interrupted);
+        outcome = Outcome::keep_flag;
+    }
     if (outcome == Outcome::error) {
         if (from_file) s.command_file_failed = true;
         s.command_file.reset();
@@ -88,8 +98,7 @@ Outcome execute(Session& s, const Command& command) {
     return outcome;
 }
 
-int run_session(Platform& host, std::unique_ptr<ByteFile> command_file,
-                const RunOptions& options) {
+int run_session(Platform& host, std::unique_ptr<ByteFile> command_file, const RunOptions& options) {
     Session s(host);
     start_session(s, options.quiet);
     const bool file_only = command_file != nullptr;

@@ -322,6 +322,7 @@ void show_transformations(ReportWriter& report, GraphicsDisplay& display,
     }
     GraphicsContext context{display, screen, settings.resolution};
     for (int v = 0; v <= at.p; ++v) {
+        if (screen.interrupted()) return;
         const double* original = work.column(v == 0 ? at.response() : at.predictor(v));
         const double* transformed =
             work.column(v == 0 ? at.response_transform() : at.predictor_transform(v));
@@ -371,7 +372,7 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
     AceLayout at(p);
     std::fill(work.column(at.weights()), work.column(at.weights()) + n, 1.0);
     describe_codes(report, settings.mode, codes, names);
-    screen.write(stand_by);
+    screen.write_progress(stand_by);
 
     const int capacity = work.capacity();
     std::vector<int> order(static_cast<std::size_t>((p + 1) * n));
@@ -387,12 +388,12 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
     arrays.z = {work.column(at.scratch()), capacity};
     arrays.order = order.data();
     double span = n >= ace::small_data_cases ? 0.0 : ace::small_data_span;
-    if (ace::estimate_ace(arrays, ace::tolerance, span, report).error != 0) {
-        return AceEnd::estimation_failed;
-    }
+    const int error = ace::estimate_ace(arrays, ace::tolerance, span, report).error;
+    if (error == ace::stopped_by_interrupt) return AceEnd::interrupted;
+    if (error != 0) return AceEnd::estimation_failed;
 
     show_transformations(report, display, settings, work, at, n, names, arrays.z(1));
-    return AceEnd::finished;
+    return screen.stopped_by_interrupt() ? AceEnd::interrupted : AceEnd::finished;
 }
 
 }  // namespace tavrin

@@ -45,6 +45,7 @@ using CommandLineSource = std::function<bool(std::string&)>;
 enum class AceEnd {
     finished,
     estimation_failed,       // its message is written
+    interrupted,             // Ctrl-C stopped it: nothing more is shown
     too_few_cases,           // its message is written
     invalid_transformation,  // a wrong letter in a command file: the caller's message
     unreadable,              // no specification line to read: the caller's message

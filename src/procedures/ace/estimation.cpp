@@ -122,7 +122,7 @@ private:
     double for_smoothing(int variable, double value) const;
     void order_cases(int column, int i);
     void scale_linearly();
-    void backfit();
+    bool backfit();
     bool update_response();
     void smooth(int code);
     void centre_smooth();
@@ -427,9 +427,10 @@ void Estimation::smooth(int code) {
 }
 
 // Inner passes: each used predictor's transformation is refitted to the
-// partial residual while that raises R².
-void Estimation::backfit() {
+// partial residual while that raises R². False when Ctrl-C stops them.
+bool Estimation::backfit() {
     for (int pass = 1;; ++pass) {
+        if (report_.screen().interrupted()) return false;
         double rsq_before = rsq_;
         for (int j = 1; j <= n_; ++j) {
             Z(j, 5) = TY(j);
@@ -461,7 +462,7 @@ void Estimation::backfit() {
                 }
             }
         }
-        if (used_ == 1 || rsq_ - rsq_before <= tolerance_ || pass >= max_iterations) return;
+        if (used_ == 1 || rsq_ - rsq_before <= tolerance_ || pass >= max_iterations) return true;
     }
 }
 
@@ -517,14 +518,17 @@ Result Estimation::run() {
     if (!validate() || !start()) return {0.0, error_};
     rsq_ = 0.0;
     std::array<double, 3> history{100.0, 100.0, 100.0};
+    // The first iteration line overwrites " Please stand by . . ." where that
+    // was shown; elsewhere it is a line of its own.
+    const Layout& first_shown = report_.screen().shows_progress() ? first_line : iteration_line;
     for (int k = 1;; ++k) {
-        backfit();
+        if (!backfit()) return {rsq_, stopped_by_interrupt};
         if (!update_response()) return {rsq_, error_};
         if (!std::isfinite(rsq_)) {
             not_computable();
             return {0.0, error_};
         }
-        report_.screen().write(k == 1 ? first_line : iteration_line, {k, rsq_});
+        report_.screen().write(k == 1 ? first_shown : iteration_line, {k, rsq_});
         report_.output_unit().write(iteration_line, {k, rsq_});
         history[static_cast<std::size_t>(k % 3)] = rsq_;
         double low = 100.0, high = -100.0;

@@ -25,6 +25,9 @@ inline constexpr int error_unused_response = 4;  // the response's code is 0
 inline constexpr int error_no_predictor = 5;     // every predictor's code is 0
 inline constexpr int error_bad_code = 6;         // a code outside -5 .. 5
 inline constexpr int error_not_computable = 7;   // values too large, or not numbers
+// Ctrl-C stopped the iterations at the start of an inner or outer pass; no
+// message is written here.
+inline constexpr int stopped_by_interrupt = 8;
 
 // The arrays of one estimation: n cases, p predictors (1 to 10).
 struct Arrays {

@@ -154,28 +154,32 @@ TEST(EstimateAce, InputErrorsWriteTheirLinesAndNothingElse) {
 TEST(EstimateAce, ExactLineStopsAtTheThirdIteration) {
     // Both codes linear: R² is 1 from the first iteration on, and the three
     // history slots agree first at iteration 3.
-    Problem pr = linear_problem(30);
-    pr.codes = {code_linear, code_linear};
-    tavrin::testing::MemoryReport out;
-    Result r = pr.estimate(out);
-    EXPECT_EQ(r.error, 0);
-    EXPECT_NEAR(r.rsq, 1.0, 1e-12);
-    // On the screen the control character is not shown; the first line
-    // overprints (a carriage return only).
-    const std::string line = "   R**2  = 1 - E**2  =   1.000    ";
-    EXPECT_EQ(out.console.screen(),
-              "\rIteration 1" + line + "\nIteration 2" + line + "\nIteration 3" + line);
-    EXPECT_EQ(out.file(), " Iteration 1" + line + "\r\n Iteration 2" + line + "\r\n Iteration 3" +
-                              line + "\r\n");
-    // TY is standardised; TX carries the fit's scale.
-    double mean = 0, square = 0;
-    for (int j = 1; j <= 30; ++j) {
-        mean += pr.ty[j - 1] / 30;
-        square += pr.ty[j - 1] * pr.ty[j - 1] / 30;
-        EXPECT_NEAR(pr.TX(j, 1), pr.ty[j - 1], 1e-9);
+    for (bool terminal : {true, false}) {
+        Problem pr = linear_problem(30);
+        pr.codes = {code_linear, code_linear};
+        tavrin::testing::MemoryReport out;
+        out.console.set_output_terminal(terminal);
+        Result r = pr.estimate(out);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_NEAR(r.rsq, 1.0, 1e-12);
+        // On the screen the control character is not shown; at a terminal
+        // the first line overprints the stand-by line (a carriage return
+        // only), elsewhere it is a line like the others.
+        const std::string line = "   R**2  = 1 - E**2  =   1.000    ";
+        EXPECT_EQ(out.console.screen(), (terminal ? "\r" : "") + std::string("Iteration 1") + line +
+                                            "\nIteration 2" + line + "\nIteration 3" + line);
+        EXPECT_EQ(out.file(), " Iteration 1" + line + "\r\n Iteration 2" + line +
+                                  "\r\n Iteration 3" + line + "\r\n");
+        // TY is standardised; TX carries the fit's scale.
+        double mean = 0, square = 0;
+        for (int j = 1; j <= 30; ++j) {
+            mean += pr.ty[j - 1] / 30;
+            square += pr.ty[j - 1] * pr.ty[j - 1] / 30;
+            EXPECT_NEAR(pr.TX(j, 1), pr.ty[j - 1], 1e-9);
+        }
+        EXPECT_NEAR(mean, 0, 1e-12);
+        EXPECT_NEAR(square, 1, 1e-12);
     }
-    EXPECT_NEAR(mean, 0, 1e-12);
-    EXPECT_NEAR(square, 1, 1e-12);
 }
 
 TEST(EstimateAce, NegativeCodesStartFromTheCallersTransformations) {
