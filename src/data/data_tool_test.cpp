@@ -870,6 +870,124 @@ TEST(DataToolCommandLine, ImportExportInfo) {
     EXPECT_EQ(made.st_mode, plain.st_mode);
 }
 
+// The options of import, export and list, one run after another on the
+// same files, as a user would type them.
+TEST(DataToolCommandLine, Options) {
+    ScratchDir dir;
+    testing::write_file(dir.path("r.csv"),
+                        "\"\",\"Sepal.Length\",\"temp\"\n\"1\",5.1,12\n\"2\",4.9,-\n");
+    testing::write_file(dir.path("t.tsv"), "A\tB\n1\t2\n");
+    testing::write_file(dir.path("bad.csv"), "id,Sepal.Length,2nd,abcdefghij\n1,2,3,4\n5,6,7\n");
+    const std::string r_sys = dir.path("R.SYS");
+    const std::string row_names =
+        "tavrin-data: note: column 1 has no name: row names, as R writes them, passed over "
+        "(--keep-row-names keeps them as the text variable ROWNAME)\n";
+    const std::string bad = dir.path("bad.csv");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } steps[] = {
+        {{"import", "--rename", dir.path("r.csv"), r_sys},
+         0,
+         "\"Sepal.Length\" -> SEPAL_LE\n\"temp\" -> TEMP$\nWrote " + r_sys +
+             ": 2 variables (1 text), 2 cases.\n",
+         row_names +
+             "tavrin-data: note: column 3 (TEMP) is text: line 3 has \"-\"\n"
+             "tavrin-data: note: --na names other marks of missing values (see tavrin-data "
+             "import --help)\n"},
+        {{"export", "--rename-back", r_sys}, 0, "Sepal.Length,temp\n5.1,12\n4.9,-\n", ""},
+        {{"import", "--na", "NA,-", "--keep-row-names", "--rename", "--", dir.path("r.csv"), r_sys},
+         0,
+         "\"\" -> ROWNAME$\n\"Sepal.Length\" -> SEPAL_LE\n\"temp\" -> TEMP\nWrote " + r_sys +
+             ": 3 variables (1 text), 2 cases.\n",
+         ""},
+        {{"export", r_sys, "--rename-back"}, 0, ",Sepal.Length,temp\n1,5.1,12\n2,4.9,\n", ""},
+        {{"export", r_sys}, 0, "ROWNAME$,SEPAL_LE,TEMP\n1,5.1,12\n2,4.9,\n", ""},
+        {{"list", r_sys, "--cases", "1"},
+         0,
+         "   ROWNAME$  SEPAL_LE  TEMP\n1  1              5.1    12\n(1 more case)\n",
+         ""},
+        {{"list", "--cases=0", r_sys}, 0, "   ROWNAME$  SEPAL_LE  TEMP\n(2 more cases)\n", ""},
+        {{"import", "--na=NA,-", dir.path("r.csv"), r_sys},
+         1,
+         "",
+         "tavrin-data: " + dir.path("r.csv") + ", column 2 (\"Sepal.Length\"): a name holds only "
+         "the letters A-Z, the digits 0-9 and \"_\"\n"
+         "tavrin-data: " + dir.path("r.csv") + ": 1 problem, nothing written; --rename makes "
+         "valid, unique names of the headers\n"},
+        {{"import", "--delimiter", "tab", dir.path("t.tsv"), dir.path("T.SYS")},
+         0,
+         "Wrote " + dir.path("T.SYS") + ": 2 variables (0 text), 1 case.\n",
+         ""},
+        {{"export", "--rename-back", dir.path("T.SYS")},
+         0,
+         "A,B\n1,2\n",
+         "tavrin-data: warning: " + dir.path("T.SYS") +
+             " keeps no names from import --rename; the names are written as they are\n"},
+        {{"import", "--delimiter=;", dir.path("t.tsv"), dir.path("T.SYS")},
+         1,
+         "",
+         "tavrin-data: " + dir.path("t.tsv") + ", column 1 (\"A?B\"): a name holds only the "
+         "letters A-Z, the digits 0-9 and \"_\"\n"
+         "tavrin-data: " + dir.path("t.tsv") + ": 1 problem, nothing written; --rename makes "
+         "valid, unique names of the headers\n"},
+        {{"import", bad, dir.path("BAD.SYS")},
+         1,
+         "",
+         "tavrin-data: " + bad + ", column 2 (\"Sepal.Length\"): a name holds only the letters "
+         "A-Z, the digits 0-9 and \"_\"\n"
+         "tavrin-data: " + bad + ", column 3 (\"2nd\"): a name starts with a letter\n"
+         "tavrin-data: " + bad + ", column 4 (\"abcdefghij\"): a name has at most 8 characters "
+         "(before a subscript)\n"
+         "tavrin-data: " + bad + ", line 3: 3 fields where the header has 4\n"
+         "tavrin-data: " + bad + ": 4 problems, nothing written; --rename makes valid, unique "
+         "names of the headers\n"},
+    };
+    for (const auto& step : steps) {
+        ToolRun r = run_tool(step.args);
+        std::string what;
+        for (const std::string& a : step.args) what += a + " ";
+        EXPECT_EQ(r.status, step.status) << what;
+        EXPECT_EQ(r.out, step.out) << what;
+        EXPECT_EQ(r.err, step.err) << what;
+    }
+    EXPECT_EQ(dir.files(),
+              (std::vector<std::string>{"R.SYS", "T.SYS", "bad.csv", "r.csv", "t.tsv"}));
+}
+
+TEST(DataToolCommandLine, OptionsThatAreWrong) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"import", "--delimiter", "ab", "a.csv", "A.SYS"},
+         "--delimiter takes one character, such as , or ; or tab"},
+        {{"import", "--delimiter=\"", "a.csv", "A.SYS"},
+         "--delimiter takes one character, such as , or ; or tab"},
+        {{"import", "--bogus", "a.csv", "A.SYS"},
+         "unknown option \"--bogus\" for import (see tavrin-data import --help)"},
+        {{"import", "--rename=yes", "a.csv", "A.SYS"}, "--rename takes no value"},
+        {{"import", "a.csv", "A.SYS", "--na"}, "--na needs a value (see tavrin-data import --help)"},
+        {{"import", "--", "--rename", "a.csv", "A.SYS"},
+         "import needs IN.csv and OUT.SYS (see tavrin-data import --help)"},
+        {{"export", "--cases", "3", "A.SYS"},
+         "unknown option \"--cases\" for export (see tavrin-data export --help)"},
+        {{"list", "A.SYS", "--cases", "x"}, "--cases takes a number of cases, 0 or more"},
+        {{"list", "A.SYS", "--cases", "-1"}, "--cases takes a number of cases, 0 or more"},
+        {{"list", "A.SYS", "--cases="}, "--cases takes a number of cases, 0 or more"},
+        {{"list", "A.SYS", "B.SYS"}, "list needs IN.SYS (see tavrin-data list --help)"},
+        {{"list", "A.SYS", "-x\x1b"},
+         "unknown option \"-x?\" for list (see tavrin-data list --help)"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = run_tool(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, "tavrin-data: " + c.err + "\n") << c.err;
+    }
+}
+
 TEST(DataToolCommandLine, Failures) {
     ScratchDir dir;
     testing::write_file(dir.path("a.csv"), "A\n1\n");
