@@ -95,22 +95,40 @@ TEST(DataToolSession, FilesWrittenByRImportAnalyseAndComeBack) {
         const char* command;
         const char* sample_size;  // a line of the report
     } cases[] = {
-        {"faithful.csv", true, "FAITHFUL", {"ERUPTION", "WAITING"}, "COMPARE ERUPTION WAITING",
+        {"faithful.csv",
+         true,
+         "FAITHFUL",
+         {"ERUPTION", "WAITING"},
+         "COMPARE ERUPTION WAITING",
          "     sample size      272"},
-        {"airquality.csv", true, "AIRQUAL",
-         {"OZONE", "SOLAR_R", "WIND", "TEMP", "MONTH", "DAY"}, "PEARSON OZONE SOLAR_R WIND",
+        {"airquality.csv",
+         true,
+         "AIRQUAL",
+         {"OZONE", "SOLAR_R", "WIND", "TEMP", "MONTH", "DAY"},
+         "PEARSON OZONE SOLAR_R WIND",
          "                              Sample Size =  111"},
-        {"iris.csv", true, "IRIS",
+        {"iris.csv",
+         true,
+         "IRIS",
          {"SEPAL_LE", "SEPAL_WI", "PETAL_LE", "PETAL_WI", "SPECIES$"},
-         "PEARSON SEPAL_LE SEPAL_WI PETAL_LE", "                              Sample Size =  150"},
-        {"mtcars.csv", true, "MTCARS",
+         "PEARSON SEPAL_LE SEPAL_WI PETAL_LE",
+         "                              Sample Size =  150"},
+        {"mtcars.csv",
+         true,
+         "MTCARS",
          {"MPG", "CYL", "DISP", "HP", "DRAT", "WT", "QSEC", "VS", "AM", "GEAR", "CARB"},
-         "PEARSON MPG DISP HP WT", "                              Sample Size =   32"},
-        {"semicolon.csv", false, "SEMI", {"OZONE", "SOLAR", "WIND", "TEMP", "MONTH", "DAY"},
-         "PEARSON OZONE SOLAR WIND", "                              Sample Size =    5"},
+         "PEARSON MPG DISP HP WT",
+         "                              Sample Size =   32"},
+        {"semicolon.csv",
+         false,
+         "SEMI",
+         {"OZONE", "SOLAR", "WIND", "TEMP", "MONTH", "DAY"},
+         "PEARSON OZONE SOLAR WIND",
+         "                              Sample Size =    5"},
     };
     for (const auto& c : cases) {
-        const std::string csv = read_file(std::string(TAVRIN_SOURCE_DIR "/tests/fixtures/r/") + c.csv);
+        const std::string csv =
+            read_file(std::string(TAVRIN_SOURCE_DIR "/tests/fixtures/r/") + c.csv);
         ImportOptions options;
         options.rename = c.rename;
         std::string bytes;

@@ -99,7 +99,8 @@ bool parse_csv(std::string_view text, char delimiter, std::vector<CsvRecord>& re
                     field += text[at++];
                 }
                 if (quote_inside) {
-                    problems.push_back({line, "a quote inside a field that does not start with one"});
+                    problems.push_back(
+                        {line, "a quote inside a field that does not start with one"});
                 }
             }
             record.fields.push_back(std::move(field));

@@ -70,16 +70,8 @@ TEST(Csv, NamesEveryProblem) {
         std::vector<std::pair<int, std::string>> problems;
     } cases[] = {
         {"not closed in the header", "a,\"b\n1,2\n", false, {}, {{1, open}}},
-        {"not closed after a doubled quote",
-         "a\n\"b\"\"\n",
-         false,
-         {{1, {"a"}}},
-         {{2, open}}},
-        {"text after a closing quote",
-         "\"a\"b,c\n",
-         true,
-         {{1, {"ab", "c"}}},
-         {{1, after}}},
+        {"not closed after a doubled quote", "a\n\"b\"\"\n", false, {{1, {"a"}}}, {{2, open}}},
+        {"text after a closing quote", "\"a\"b,c\n", true, {{1, {"ab", "c"}}}, {{1, after}}},
         {"on the line where the quote closed",
          "x\n\"a\nb\" ,c\n",
          true,

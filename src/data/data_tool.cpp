@@ -232,8 +232,8 @@ struct CellRules {
 
     CellKind kind(std::string_view cell) const {
         const std::string_view s = trimmed(cell);
-        if (s.empty() || std::find(missing_marks.begin(), missing_marks.end(), s) !=
-                             missing_marks.end()) {
+        if (s.empty() ||
+            std::find(missing_marks.begin(), missing_marks.end(), s) != missing_marks.end()) {
             return CellKind::missing;
         }
         return looks_numeric(s, decimal_comma) ? CellKind::number : CellKind::text;
@@ -257,7 +257,7 @@ struct Column {
     std::string header;     // as written in the header row
     ColumnName name;
     bool text = false;
-    bool forced_text = false;        // "$" or row names: text whatever it holds
+    bool forced_text = false;               // "$" or row names: text whatever it holds
     const CsvRecord* first_text = nullptr;  // the first row with a text cell
     bool has_numbers = false;
     std::string stored;  // the 12-character name
@@ -392,7 +392,8 @@ void names_made_valid(std::vector<Column>& columns, ImportSummary& summary) {
                 column.name = ColumnName{};
                 column.name.stem = valid_stem(column.header);
                 // An empty header is named after its place in the row.
-                if (column.name.stem.empty()) column.name.stem = "V" + std::to_string(column.field + 1);
+                if (column.name.stem.empty())
+                    column.name.stem = "V" + std::to_string(column.field + 1);
             }
         }
         wanted.push_back(column.name.stem + column.name.subscript);
@@ -408,7 +409,8 @@ void names_made_valid(std::vector<Column>& columns, ImportSummary& summary) {
         given.push_back(column.name.stem + column.name.subscript);
         column.stored = stored_name(column.name, column.text);
         const std::string shown = short_name(column.stored);
-        if (column.header != shown) summary.renamed.push_back(quoted_cell(column.header) + " -> " + shown);
+        if (column.header != shown)
+            summary.renamed.push_back(quoted_cell(column.header) + " -> " + shown);
     }
 }
 
@@ -417,11 +419,11 @@ void names_made_valid(std::vector<Column>& columns, ImportSummary& summary) {
 // (the header in CSV quotes, inner quotes doubled). A line longer than a
 // record goes on in records that start with "+", each full record holding
 // exactly 72 bytes so that no blank padding falls inside a header.
-const std::string renamed_intro = "Names made by tavrin-data import --rename (NAME <- \"CSV header\"):";
+const std::string renamed_intro =
+    "Names made by tavrin-data import --rename (NAME <- \"CSV header\"):";
 constexpr std::size_t comment_width = 72;
 
-void add_renamed_comments(const std::vector<Column>& columns,
-                          std::vector<std::string>& comments) {
+void add_renamed_comments(const std::vector<Column>& columns, std::vector<std::string>& comments) {
     std::vector<std::string> records;
     for (const Column& column : columns) {
         const std::string shown = short_name(column.stored);
@@ -654,8 +656,9 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
     warnings.clear();
     const auto renamed = renamed_headers(header.comments);
     if (rename_back && renamed.empty()) {
-        warnings.push_back(std::string(source) +
-                           " keeps no names from import --rename; the names are written as they are");
+        warnings.push_back(
+            std::string(source) +
+            " keeps no names from import --rename; the names are written as they are");
     }
     std::string out;
     for (std::size_t j = 0; j < header.names.size(); ++j) {
@@ -758,9 +761,9 @@ std::string list_cases(std::string_view system_file, std::string_view source, lo
     std::vector<CaseValues> cases;
     std::string error = read_whole(system_file, source, header, cases);
     if (!error.empty()) return error;
-    const std::size_t shown =
-        most_cases < 0 ? cases.size()
-                       : std::min(cases.size(), static_cast<std::size_t>(most_cases));
+    const std::size_t shown = most_cases < 0
+                                  ? cases.size()
+                                  : std::min(cases.size(), static_cast<std::size_t>(most_cases));
     const std::size_t n = header.names.size();
     // Every cell as it is shown, then the widths of the columns.
     std::vector<std::vector<std::string>> cells(shown, std::vector<std::string>(n));

@@ -89,12 +89,22 @@ TEST(DataToolNames, RenameMakesValidStems) {
         const char* header;
         const char* stem;
     } cases[] = {
-        {"Sepal.Length", "SEPAL_LE"}, {"eruptions", "ERUPTION"},   {"Solar.R", "SOLAR_R"},
-        {"extra.1", "EXTRA_1"},       {"2nd try", "X2ND_TRY"},     {"123456789", "X1234567"},
-        {"_id", "X_ID"},              {"  a b  ", "A_B"},          {"city$", "CITY"},
-        {"x(1)", "X_1_"},             {"temp\xC3\xA9rature", "TEMP_RAT"},
-        {"\xCE\xA9", "X_"},           {"a\x01z", "A_Z"},           {"", ""},
-        {"$", ""},                    {"AGE", "AGE"},
+        {"Sepal.Length", "SEPAL_LE"},
+        {"eruptions", "ERUPTION"},
+        {"Solar.R", "SOLAR_R"},
+        {"extra.1", "EXTRA_1"},
+        {"2nd try", "X2ND_TRY"},
+        {"123456789", "X1234567"},
+        {"_id", "X_ID"},
+        {"  a b  ", "A_B"},
+        {"city$", "CITY"},
+        {"x(1)", "X_1_"},
+        {"temp\xC3\xA9rature", "TEMP_RAT"},
+        {"\xCE\xA9", "X_"},
+        {"a\x01z", "A_Z"},
+        {"", ""},
+        {"$", ""},
+        {"AGE", "AGE"},
     };
     for (const auto& c : cases) EXPECT_EQ(valid_stem(c.header), c.stem) << c.header;
 }
@@ -286,8 +296,8 @@ TEST(DataToolImport, RenameGivesEveryColumnAValidUniqueName) {
          {"SEPAL_LE", "SEPAL_L2", "X2ND", "ABCDEFGH", "X", "X2", "V7", "ID$", "Y_1_$"},
          {{"1", "2", "3", "4", "5", "6", "7", "$abc", "$text"}},
          {"\"Sepal.Length\" -> SEPAL_LE", "\"Sepal.Leaf\" -> SEPAL_L2", "\"2nd\" -> X2ND",
-          "\"abcdefghij\" -> ABCDEFGH", "\"x\" -> X", "\"X\" -> X2", "\"\" -> V7",
-          "\"id$\" -> ID$", "\"y(1)\" -> Y_1_$"}},
+          "\"abcdefghij\" -> ABCDEFGH", "\"x\" -> X", "\"X\" -> X2", "\"\" -> V7", "\"id$\" -> ID$",
+          "\"y(1)\" -> Y_1_$"}},
         {"a tail passes over a name a later column has",
          "a,a,A2,a\n1,2,3,4\n",
          renaming(),
@@ -368,7 +378,8 @@ TEST(DataToolImport, DelimitersAndEncodings) {
     comma.delimiter = ',';
     const ImportCase cases[] = {
         {"semicolons, byte-order mark, CR LF, decimal commas",
-         "\xEF\xBB\xBFname$;weight;height\r\n\"Ann; Jr.\";61,5;172\r\n\"Bo \"\"B\"\"\";70;180.25\r\n",
+         "\xEF\xBB\xBFname$;weight;height\r\n\"Ann; Jr.\";61,5;172\r\n\"Bo "
+         "\"\"B\"\"\";70;180.25\r\n",
          {},
          {"NAME$", "WEIGHT", "HEIGHT"},
          {{"$Ann; Jr.", "61.5", "172"}, {"$Bo \"B\"", "70", "180.25"}}},
@@ -415,7 +426,8 @@ TEST(DataToolImport, MissingValueMarks) {
          {"DAY", "RAIN$", "TEMP$"},
          {{"1", "$0.5", "$12"}, {"2", "$.", "$-"}, {"3", "$NA", "$"}, {"4", "$ .", "$14"}},
          {},
-         {"column 2 (RAIN) is text: line 3 has \".\"", "column 3 (TEMP) is text: line 3 has \"-\""}},
+         {"column 2 (RAIN) is text: line 3 has \".\"",
+          "column 3 (TEMP) is text: line 3 has \"-\""}},
         {"NA, dot and dash",
          csv,
          dots,
@@ -484,8 +496,7 @@ TEST(DataToolImport, ReportsEveryProblemAtOnce) {
          false,
          {"in.csv, column 1 (\"X(1)\") holds text (\"a?b?" + std::string(36, 'c') +
               "\"... on line 3), and a text variable's name has no subscript",
-          "in.csv, column 2 (\"Y Z\"): " + letters,
-          "in.csv: 2 problems, nothing written" + hint}},
+          "in.csv, column 2 (\"Y Z\"): " + letters, "in.csv: 2 problems, nothing written" + hint}},
         {"a long number cut",
          "A\n1" + std::string(400, '0') + "\n",
          false,
@@ -517,13 +528,12 @@ TEST(DataToolImport, RenamedHeadersKeptInTheFile) {
     ASSERT_EQ(import_csv(csv, "dir/in.csv", renaming(), bytes, summary), no_problems);
     const ReadBack r = read_back(bytes);
     EXPECT_EQ(r.names, (std::vector<std::string>{"WEIGHT_K", "A_Z", "SEPAL_LE", "AGE"}));
-    EXPECT_EQ(r.comments,
-              (std::vector<std::string>{
-                  "Made by tavrin-data from in.csv",
-                  "Names made by tavrin-data import --rename (NAME <- \"CSV header\"):",
-                  "WEIGHT_K <- \"weight " + std::string(51, 'k') + "\"",
-                  "+\"new\"\" scale, in kg\"", "A_Z <- \"a\x01z\"",
-                  "SEPAL_LE <- \"Sepal.Length\"", "$"}));
+    EXPECT_EQ(r.comments, (std::vector<std::string>{
+                              "Made by tavrin-data from in.csv",
+                              "Names made by tavrin-data import --rename (NAME <- \"CSV header\"):",
+                              "WEIGHT_K <- \"weight " + std::string(51, 'k') + "\"",
+                              "+\"new\"\" scale, in kg\"", "A_Z <- \"a\x01z\"",
+                              "SEPAL_LE <- \"Sepal.Length\"", "$"}));
     EXPECT_EQ(renamed_headers(r.comments),
               (std::vector<std::pair<std::string, std::string>>{
                   {"WEIGHT_K", weight}, {"A_Z", "a\x01z"}, {"SEPAL_LE", "Sepal.Length"}}));
@@ -892,10 +902,9 @@ TEST(DataToolCommandLine, Options) {
          0,
          "\"Sepal.Length\" -> SEPAL_LE\n\"temp\" -> TEMP$\nWrote " + r_sys +
              ": 2 variables (1 text), 2 cases.\n",
-         row_names +
-             "tavrin-data: note: column 3 (TEMP) is text: line 3 has \"-\"\n"
-             "tavrin-data: note: --na names other marks of missing values (see tavrin-data "
-             "import --help)\n"},
+         row_names + "tavrin-data: note: column 3 (TEMP) is text: line 3 has \"-\"\n"
+                     "tavrin-data: note: --na names other marks of missing values (see tavrin-data "
+                     "import --help)\n"},
         {{"export", "--rename-back", r_sys}, 0, "Sepal.Length,temp\n5.1,12\n4.9,-\n", ""},
         {{"import", "--na", "NA,-", "--keep-row-names", "--rename", "--", dir.path("r.csv"), r_sys},
          0,
@@ -912,10 +921,13 @@ TEST(DataToolCommandLine, Options) {
         {{"import", "--na=NA,-", dir.path("r.csv"), r_sys},
          1,
          "",
-         "tavrin-data: " + dir.path("r.csv") + ", column 2 (\"Sepal.Length\"): a name holds only "
-         "the letters A-Z, the digits 0-9 and \"_\"\n"
-         "tavrin-data: " + dir.path("r.csv") + ": 1 problem, nothing written; --rename makes "
-         "valid, unique names of the headers\n"},
+         "tavrin-data: " + dir.path("r.csv") +
+             ", column 2 (\"Sepal.Length\"): a name holds only "
+             "the letters A-Z, the digits 0-9 and \"_\"\n"
+             "tavrin-data: " +
+             dir.path("r.csv") +
+             ": 1 problem, nothing written; --rename makes "
+             "valid, unique names of the headers\n"},
         {{"import", "--delimiter", "tab", dir.path("t.tsv"), dir.path("T.SYS")},
          0,
          "Wrote " + dir.path("T.SYS") + ": 2 variables (0 text), 1 case.\n",
@@ -928,21 +940,33 @@ TEST(DataToolCommandLine, Options) {
         {{"import", "--delimiter=;", dir.path("t.tsv"), dir.path("T.SYS")},
          1,
          "",
-         "tavrin-data: " + dir.path("t.tsv") + ", column 1 (\"A?B\"): a name holds only the "
-         "letters A-Z, the digits 0-9 and \"_\"\n"
-         "tavrin-data: " + dir.path("t.tsv") + ": 1 problem, nothing written; --rename makes "
-         "valid, unique names of the headers\n"},
+         "tavrin-data: " + dir.path("t.tsv") +
+             ", column 1 (\"A?B\"): a name holds only the "
+             "letters A-Z, the digits 0-9 and \"_\"\n"
+             "tavrin-data: " +
+             dir.path("t.tsv") +
+             ": 1 problem, nothing written; --rename makes "
+             "valid, unique names of the headers\n"},
         {{"import", bad, dir.path("BAD.SYS")},
          1,
          "",
-         "tavrin-data: " + bad + ", column 2 (\"Sepal.Length\"): a name holds only the letters "
-         "A-Z, the digits 0-9 and \"_\"\n"
-         "tavrin-data: " + bad + ", column 3 (\"2nd\"): a name starts with a letter\n"
-         "tavrin-data: " + bad + ", column 4 (\"abcdefghij\"): a name has at most 8 characters "
-         "(before a subscript)\n"
-         "tavrin-data: " + bad + ", line 3: 3 fields where the header has 4\n"
-         "tavrin-data: " + bad + ": 4 problems, nothing written; --rename makes valid, unique "
-         "names of the headers\n"},
+         "tavrin-data: " + bad +
+             ", column 2 (\"Sepal.Length\"): a name holds only the letters "
+             "A-Z, the digits 0-9 and \"_\"\n"
+             "tavrin-data: " +
+             bad +
+             ", column 3 (\"2nd\"): a name starts with a letter\n"
+             "tavrin-data: " +
+             bad +
+             ", column 4 (\"abcdefghij\"): a name has at most 8 characters "
+             "(before a subscript)\n"
+             "tavrin-data: " +
+             bad +
+             ", line 3: 3 fields where the header has 4\n"
+             "tavrin-data: " +
+             bad +
+             ": 4 problems, nothing written; --rename makes valid, unique "
+             "names of the headers\n"},
     };
     for (const auto& step : steps) {
         ToolRun r = run_tool(step.args);
@@ -968,7 +992,8 @@ TEST(DataToolCommandLine, OptionsThatAreWrong) {
         {{"import", "--bogus", "a.csv", "A.SYS"},
          "unknown option \"--bogus\" for import (see tavrin-data import --help)"},
         {{"import", "--rename=yes", "a.csv", "A.SYS"}, "--rename takes no value"},
-        {{"import", "a.csv", "A.SYS", "--na"}, "--na needs a value (see tavrin-data import --help)"},
+        {{"import", "a.csv", "A.SYS", "--na"},
+         "--na needs a value (see tavrin-data import --help)"},
         {{"import", "--", "--rename", "a.csv", "A.SYS"},
          "import needs IN.csv and OUT.SYS (see tavrin-data import --help)"},
         {{"export", "--cases", "3", "A.SYS"},
@@ -1051,7 +1076,8 @@ TEST(DataToolCommandLine, Help) {
         {{"-h"}, "tavrin-data moves data between CSV files and the system files that TAVRIN's"},
         {{"import", "--help"}, "tavrin-data import [OPTIONS] IN.csv OUT.SYS"},
         {{"import", "a.csv", "-h"}, "tavrin-data import [OPTIONS] IN.csv OUT.SYS"},
-        {{"import", "--rename", "--na", "x", "--help"}, "tavrin-data import [OPTIONS] IN.csv OUT.SYS"},
+        {{"import", "--rename", "--na", "x", "--help"},
+         "tavrin-data import [OPTIONS] IN.csv OUT.SYS"},
         {{"export", "--help"}, "tavrin-data export [--rename-back] IN.SYS [OUT.csv]"},
         {{"info", "--help"}, "tavrin-data info IN.SYS"},
         {{"list", "--help"}, "tavrin-data list IN.SYS [--cases N]"},
