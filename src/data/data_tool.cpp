@@ -271,7 +271,7 @@ public:
     explicit Problems(std::string source) : source_(std::move(source)) {}
 
     // A problem of the file or of a column, always listed.
-    void add(std::string line) { listed_.push_back({0, std::move(line)}); }
+    void add(std::string line) { listed_.push_back(std::move(line)); }
     void add_name(std::string line) {
         add(std::move(line));
         names_ = true;
@@ -286,8 +286,7 @@ public:
         return n;
     }
     std::vector<std::string> lines(bool renaming) const {
-        std::vector<std::string> out;
-        for (const auto& p : listed_) out.push_back(p.second);
+        std::vector<std::string> out = listed_;
         std::vector<std::pair<int, std::string>> rows = row_lines_;
         std::stable_sort(rows.begin(), rows.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -314,7 +313,7 @@ private:
                                       "rows with the wrong number of fields",
                                       "numbers beyond the range of 64-bit reals"};
     std::string source_;
-    std::vector<std::pair<int, std::string>> listed_;
+    std::vector<std::string> listed_;
     std::vector<std::pair<int, std::string>> row_lines_;
     int rows_[kinds] = {0, 0, 0};
     bool names_ = false;
