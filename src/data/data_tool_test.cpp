@@ -1087,6 +1087,11 @@ TEST(DataToolCommandLine, Help) {
         EXPECT_EQ(r.status, 0) << c.args[0];
         EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line) << c.args[0];
         EXPECT_EQ(r.err, "") << c.args[0];
+        // Help reads whole in a terminal of 80 columns.
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 79u) << line;
+        }
     }
 }
 
