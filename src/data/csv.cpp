@@ -2,12 +2,48 @@
 
 namespace tavrin {
 
-bool parse_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error) {
-    records.clear();
+namespace {
+
+std::string_view without_byte_order_mark(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+
+}  // namespace
+
+char find_delimiter(std::string_view text) {
+    text = without_byte_order_mark(text);
+    std::size_t at = text.find_first_not_of("\r\n");
+    if (at == std::string_view::npos) return ',';
+    const char candidates[] = {',', ';', '\t'};
+    int counts[] = {0, 0, 0};
+    bool quoted = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            quoted = !quoted;  // a doubled quote turns it off and on again
+        } else if (!quoted && (c == '\r' || c == '\n')) {
+            break;
+        } else if (!quoted) {
+            for (int k = 0; k < 3; ++k) counts[k] += c == candidates[k] ? 1 : 0;
+        }
+    }
+    int best = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (counts[k] > counts[best]) best = k;
+    }
+    return candidates[best];
+}
+
+bool parse_csv(std::string_view text, char delimiter, std::vector<CsvRecord>& records,
+               std::vector<CsvProblem>& problems) {
+    records.clear();
+    problems.clear();
+    text = without_byte_order_mark(text);
     const std::size_t size = text.size();
     std::size_t at = 0;
     int line = 1;
+    auto ends_field = [&](char c) { return c == delimiter || c == '\r' || c == '\n'; };
     // Steps over the line end at `at`, if there is one; true when it did.
     auto skip_line_end = [&]() {
         if (at < size && text[at] == '\r') {
@@ -37,7 +73,7 @@ bool parse_csv(std::string_view text, std::vector<CsvRecord>& records, std::stri
                 ++at;
                 for (;;) {
                     if (at == size) {
-                        error = "line " + std::to_string(opened) + ": a quoted field is not closed";
+                        problems.push_back({opened, "a quoted field is not closed"});
                         return false;
                     }
                     const char c = text[at++];
@@ -52,23 +88,23 @@ bool parse_csv(std::string_view text, std::vector<CsvRecord>& records, std::stri
                     if (c == '\n' || (c == '\r' && (at == size || text[at] != '\n'))) ++line;
                     field += c;
                 }
-                if (at < size && text[at] != ',' && text[at] != '\r' && text[at] != '\n') {
-                    error = "line " + std::to_string(line) +
-                            ": text after the closing quote of a field";
-                    return false;
+                if (at < size && !ends_field(text[at])) {
+                    problems.push_back({line, "text after the closing quote of a field"});
+                    while (at < size && !ends_field(text[at])) field += text[at++];
                 }
             } else {
-                while (at < size && text[at] != ',' && text[at] != '\r' && text[at] != '\n') {
-                    if (text[at] == '"') {
-                        error = "line " + std::to_string(line) +
-                                ": a quote inside a field that does not start with one";
-                        return false;
-                    }
+                bool quote_inside = false;
+                while (at < size && !ends_field(text[at])) {
+                    quote_inside = quote_inside || text[at] == '"';
                     field += text[at++];
+                }
+                if (quote_inside) {
+                    problems.push_back(
+                        {line, "a quote inside a field that does not start with one"});
                 }
             }
             record.fields.push_back(std::move(field));
-            if (at < size && text[at] == ',') {
+            if (at < size && text[at] == delimiter) {
                 ++at;
                 continue;
             }

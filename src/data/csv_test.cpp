@@ -1,5 +1,6 @@
-// CSV text as RFC 4180 has it: quoting, line ends, empty lines, and the
-// messages for text that is not CSV.
+// CSV text as RFC 4180 has it: quoting, line ends, empty lines, the
+// delimiters that spreadsheets write, and the problems of text that is not
+// CSV.
 #include "data/csv.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ TEST(Csv, SplitsRecordsAndFields) {
     };
     for (const auto& c : cases) {
         std::vector<CsvRecord> records;
-        std::string error;
-        ASSERT_TRUE(parse_csv(c.text, records, error)) << c.what << ": " << error;
+        std::vector<CsvProblem> problems;
+        ASSERT_TRUE(parse_csv(c.text, ',', records, problems)) << c.what;
+        EXPECT_TRUE(problems.empty()) << c.what << ": " << problems[0].what;
         ASSERT_EQ(records.size(), c.records.size()) << c.what;
         for (std::size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].line, c.records[i].line) << c.what << ", record " << i;
@@ -53,23 +55,95 @@ TEST(Csv, SplitsRecordsAndFields) {
     }
 }
 
-TEST(Csv, RefusesWhatIsNotCsv) {
+// Every field that breaks the quoting rules is named, with its line, and
+// the reading goes on with the field as written; only a quote that is never
+// closed ends it, with the records before it kept.
+TEST(Csv, NamesEveryProblem) {
+    const std::string after = "text after the closing quote of a field";
+    const std::string inside = "a quote inside a field that does not start with one";
+    const std::string open = "a quoted field is not closed";
     const struct {
+        const char* what;
         std::string text;
-        std::string error;
+        bool whole;
+        std::vector<Expected> records;
+        std::vector<std::pair<int, std::string>> problems;
     } cases[] = {
-        {"a,\"b\n1,2\n", "line 1: a quoted field is not closed"},
-        {"a\n\"b\"\"\n", "line 2: a quoted field is not closed"},
-        {"\"a\"b,c\n", "line 1: text after the closing quote of a field"},
-        {"x\n\"a\nb\" ,c\n", "line 3: text after the closing quote of a field"},
-        {"a,b\"c\n", "line 1: a quote inside a field that does not start with one"},
-        {"a\n b\"\n", "line 2: a quote inside a field that does not start with one"},
+        {"not closed in the header", "a,\"b\n1,2\n", false, {}, {{1, open}}},
+        {"not closed after a doubled quote", "a\n\"b\"\"\n", false, {{1, {"a"}}}, {{2, open}}},
+        {"text after a closing quote", "\"a\"b,c\n", true, {{1, {"ab", "c"}}}, {{1, after}}},
+        {"on the line where the quote closed",
+         "x\n\"a\nb\" ,c\n",
+         true,
+         {{1, {"x"}}, {2, {"a\nb ", "c"}}},
+         {{3, after}}},
+        {"quotes inside fields, each named",
+         "a,b\"c\n d\",e\"\"\n",
+         true,
+         {{1, {"a", "b\"c"}}, {2, {" d\"", "e\"\""}}},
+         {{1, inside}, {2, inside}, {2, inside}}},
+        {"problems before a quote that is not closed",
+         "a,b\"\nc,\"d\n",
+         false,
+         {{1, {"a", "b\""}}},
+         {{1, inside}, {2, open}}},
     };
     for (const auto& c : cases) {
         std::vector<CsvRecord> records;
-        std::string error;
-        EXPECT_FALSE(parse_csv(c.text, records, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
+        std::vector<CsvProblem> problems;
+        EXPECT_EQ(parse_csv(c.text, ',', records, problems), c.whole) << c.what;
+        ASSERT_EQ(records.size(), c.records.size()) << c.what;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].line, c.records[i].line) << c.what << ", record " << i;
+            EXPECT_EQ(records[i].fields, c.records[i].fields) << c.what << ", record " << i;
+        }
+        ASSERT_EQ(problems.size(), c.problems.size()) << c.what;
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            EXPECT_EQ(problems[i].line, c.problems[i].first) << c.what << ", problem " << i;
+            EXPECT_EQ(problems[i].what, c.problems[i].second) << c.what << ", problem " << i;
+        }
+    }
+}
+
+// The delimiter is the one of comma, semicolon and tab that the first line
+// with text holds most of outside quotes; with another delimiter the comma
+// is text, and quoting works the same.
+TEST(Csv, FindsAndUsesTheDelimiter) {
+    const struct {
+        const char* what;
+        std::string text;
+        char delimiter;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"commas", "a,b\n1,2\n", ',', {{"a", "b"}, {"1", "2"}}},
+        {"semicolons with decimal commas",
+         "a;b;c\r\n1,5;2;\"x;y\"\r\n",
+         ';',
+         {{"a", "b", "c"}, {"1,5", "2", "x;y"}}},
+        {"tabs", "a\tb\n1 2\t3,4\n", '\t', {{"a", "b"}, {"1 2", "3,4"}}},
+        {"byte-order mark and empty lines first",
+         "\xEF\xBB\xBF\r\n\na;b\n1;2\n",
+         ';',
+         {{""}, {""}, {"a", "b"}, {"1", "2"}}},
+        {"delimiters inside quotes do not count",
+         "\"a;b;c\",d\n1,2\n",
+         ',',
+         {{"a;b;c", "d"}, {"1", "2"}}},
+        {"quoted line end in the header", "\"a\n;;\";b;c\n", ';', {{"a\n;;", "b", "c"}}},
+        {"a tie goes to the comma", "a,b;c\n", ',', {{"a", "b;c"}}},
+        {"one column", "x\n1\n", ',', {{"x"}, {"1"}}},
+        {"no text", "", ',', {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(find_delimiter(c.text), c.delimiter) << c.what;
+        std::vector<CsvRecord> records;
+        std::vector<CsvProblem> problems;
+        ASSERT_TRUE(parse_csv(c.text, c.delimiter, records, problems)) << c.what;
+        EXPECT_TRUE(problems.empty()) << c.what;
+        ASSERT_EQ(records.size(), c.rows.size()) << c.what;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].fields, c.rows[i]) << c.what << ", record " << i;
+        }
     }
 }
 
@@ -98,8 +172,9 @@ TEST(Csv, WritesFieldsThatReadBack) {
         values.push_back(c.value);
     }
     std::vector<CsvRecord> records;
-    std::string error;
-    ASSERT_TRUE(parse_csv(line + "\r\n", records, error)) << error;
+    std::vector<CsvProblem> problems;
+    ASSERT_TRUE(parse_csv(line + "\r\n", ',', records, problems));
+    EXPECT_TRUE(problems.empty());
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].fields, values);
 }

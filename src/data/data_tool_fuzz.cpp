@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/data_tool.h"
+#include "data/string_file.h"
 #include "data/system_file.h"
 #include "platform/memory_platform.h"
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string csv(reinterpret_cast<const char*>(data), size);
     std::string first;
     ImportSummary summary;
-    if (!import_csv(csv, "in.csv", first, summary).empty()) return 0;
+    if (!import_csv(csv, "in.csv", {}, first, summary).empty()) return 0;
     CHECK(summary.variables >= 1 && summary.variables <= max_variables);
     CHECK(summary.cases >= 1);
 
@@ -42,11 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(warnings.empty());  // import makes no value that is not a number
     std::string second;
     ImportSummary again;
-    CHECK(import_csv(exported, "in.csv", second, again).empty());
+    CHECK(import_csv(exported, "in.csv", {}, second, again).empty());
     CHECK(second == first);
     CHECK(again.cut_texts == 0);
 
     std::string text;
     CHECK(describe_system_file(first, "F.SYS", text).empty());
+    CHECK(list_cases(first, "F.SYS", -1, text).empty());
+
+    // With --rename every header that is no name becomes one; what was
+    // renamed comes back from the comment records.
+    ImportOptions renaming;
+    renaming.rename = true;
+    std::string renamed;
+    ImportSummary named;
+    CHECK(import_csv(csv, "in.csv", renaming, renamed, named).empty());
+    SystemFileReader again_reader(std::make_unique<StringByteFile>(renamed));
+    CHECK(again_reader.read_header(header) == HeaderStatus::ok);
+    CHECK(renamed_headers(header.comments).size() == named.renamed.size());
+    CHECK(export_csv(renamed, "F.SYS", exported, warnings, true).empty());
     return 0;
 }

@@ -58,6 +58,18 @@ bool write_triple(FramedFile& file, int a, int b, int c) {
     return file.write_record({{bytes, sizeof bytes}});
 }
 
+// The comment records up to the first one that starts with "$", each read
+// as its first `width` bytes; with the format's 72 their texts are kept.
+bool read_comments(FramedFile& file, std::size_t width, SystemFileHeader& h) {
+    char text[72];
+    for (;;) {
+        if (file.read_record({{text, width}}) != RecordStatus::ok) return false;
+        ++h.comment_records;
+        if (width == sizeof text) h.comments.emplace_back(text, sizeof text);
+        if (text[0] == '$') return true;
+    }
+}
+
 }  // namespace
 
 HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
@@ -69,12 +81,15 @@ HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
     if (c <= 0) {
         if (a + b > 30) return HeaderStatus::failed;
         // Comment records run up to the first one that starts with "$"; only
-        // that first character matters.
-        for (;;) {
-            char first = 0;
-            if (file_.read_record({{&first, 1}}) != RecordStatus::ok) return HeaderStatus::failed;
-            ++h.comment_records;
-            if (first == '$') break;
+        // that first character matters. Their texts are kept when each has
+        // its 72 characters; a shorter record (another writer's) is a read
+        // failure at that width, so the comments are then read again for
+        // their first characters alone.
+        if (!read_comments(file_, 72, h)) {
+            h.comment_records = 0;
+            h.comments.clear();
+            if (!file_.rewind() || !read_triple(file_, a, b, c) || !read_comments(file_, 1, h))
+                return HeaderStatus::failed;
         }
         if (!read_triple(file_, a, b, c)) return HeaderStatus::failed;
     }

@@ -28,6 +28,9 @@ struct SystemFileHeader {
     int numeric_count = 0;
     int text_count = 0;
     int comment_records = 0;
+    // The comment records' texts, when every one of them has the format's
+    // 72 characters (else none: such records are only counted).
+    std::vector<std::string> comments;
 
     int value_bytes() const { return value_type == 2 ? 8 : 4; }
 };
