@@ -366,4 +366,17 @@ void save_reference_plot(const PlotFileContext& context, const double* y, const 
     draw_to_file(context, describe_reference(y, x, n, kind, x_name, y_name));
 }
 
+void save_structure_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view x_name, std::string_view y_name, double intercept,
+                         double slope) {
+    PlotDescription d = describe_reference(y, x, n, reference_scatter, x_name, y_name);
+    PlotLine structural;
+    structural.kind = PlotLine::Kind::across;
+    structural.role = "structural";
+    structural.in_window = false;
+    structural.pieces = {LinePiece{intercept, slope, false}};
+    d.lines.push_back(structural);
+    draw_to_file(context, d);
+}
+
 }  // namespace tavrin

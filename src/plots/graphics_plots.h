@@ -84,5 +84,11 @@ void plot_reference_graphics(const GraphicsContext& context, const double* y, co
                              int n, int kind, std::string_view x_name, std::string_view y_name);
 void save_reference_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          int kind, std::string_view x_name, std::string_view y_name);
+// STRUCTURE's scatter plot into a file with the fitted structural line
+// y = intercept + slope x (in the units of the plotted values), which the
+// window's scatter plot does not show.
+void save_structure_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view x_name, std::string_view y_name, double intercept,
+                         double slope);
 
 }  // namespace tavrin

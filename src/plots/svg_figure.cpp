@@ -280,6 +280,10 @@ private:
                 d += "the line of equality";
             } else if (line.role == "zero") {
                 d += "the line of zero";
+            } else if (line.role == "structural") {
+                d += "the structural relation " + plot_.y_title + " = " +
+                     short_number(line.pieces.front().intercept) + " + " +
+                     short_number(line.pieces.front().slope) + " " + plot_.x_title;
             } else {
                 d += "the " + line.role + " (" + short_number(line.pieces.front().intercept) +
                      ", dashed)";
@@ -391,7 +395,7 @@ private:
             auto emit = [&] {
                 if (piece.size() >= 2) {
                     out += "<polyline class=\"" + escaped(line.role) + "\"";
-                    if (line.role == "fit") {
+                    if (line.role == "fit" || line.role == "structural") {
                         out += " stroke-width=\"1.2\"";
                     } else if (line.in_window) {
                         out += " stroke-width=\"0.8\"";

@@ -193,6 +193,17 @@ std::vector<Case> cases() {
          bias_window, to_ten, tenths, "WEIGHT", "Y", titles, {{"zero", 2}, {"mean difference", 2}}},
         {"scatter", reference(y, x, reference_scatter), of(x, 10), of(y, 10), data_window, to_ten,
          two_to_ten, "WEIGHT", "Y", titles, {}},
+        // The line y = 1 + 0.8 x from (0, 1) up to where it leaves the top
+        // of the plot, y = 10 at x = 11.25, beyond the x axis's end at 10.
+        {"structural",
+         Drawing{[=](const GraphicsContext& c) {
+                     plot_reference_graphics(c, y, x, 10, reference_scatter, x_name, y_name);
+                 },
+                 [=](const PlotFileContext& c) {
+                     save_structure_plot(c, y, x, 10, x_name, y_name, 1, 0.8);
+                 }},
+         of(x, 10), of(y, 10), data_window, to_ten, two_to_ten, "WEIGHT", "Y", titles,
+         {{"structural", 2}}},
         {"residuals", reference(bias, x, reference_residuals), of(x, 10), of(bias, 10),
          bias_window, to_ten, tenths, "WEIGHT", "Y", titles, {{"zero", 2}}},
         {"million-tiny", transform(tiny, million), of(million, 10), of(tiny, 10),
