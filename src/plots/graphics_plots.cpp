@@ -172,7 +172,7 @@ PlotDescription describe_fit(const double* observed, const double* fitted, const
                              double fraction, std::string_view x_name, std::string_view y_name,
                              int iterations, int kind) {
     PlotDescription d;
-    d.name = kind == fit_graphics_lowess ? "LOWESS fit" : "Isotonic regression";
+    d.name = kind == fit_graphics_lowess ? "LOWESS fit" : "ISOTONE fit";
     if (n >= 1) {
         d.x_range = {x[0], x[n - 1]};
         d.y_range = range_of(observed, n);
@@ -206,7 +206,7 @@ PlotDescription describe_two_phase(const double* y, const double* x, int n,
                                    double intercept1, double slope1, double intercept2,
                                    double slope2, double change_point) {
     PlotDescription d;
-    d.name = "Two-phase regression";
+    d.name = "Two-phase fit";
     if (n >= 1) {
         d.x_range = {x[0], x[n - 1]};
         d.y_range = range_of(y, n);
@@ -247,16 +247,16 @@ PlotDescription describe_reference(const double* y, const double* x, int n, int 
     PlotDescription d;
     switch (kind) {
         case reference_equality:
-            d.name = "Agreement of two methods: the line of equality";
+            d.name = "COMPARE plot of equality";
             break;
         case reference_differences:
-            d.name = "Agreement of two methods: differences against means";
+            d.name = "COMPARE plot of differences";
             break;
         case reference_scatter:
-            d.name = "Structural relation: the data";
+            d.name = "STRUCTURE scatter plot";
             break;
         default:
-            d.name = "Structural relation: residuals";
+            d.name = "STRUCTURE residual plot";
     }
     if (n >= 1) {
         d.x_range = range_of(x, n);
