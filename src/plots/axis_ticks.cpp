@@ -112,10 +112,8 @@ AxisTicks axis_ticks(double low, double high) {
     if (!(std::fabs(first) < largest_index && std::fabs(last) < largest_index)) {
         // No decimal multiple to show exactly; the data ends, as printed.
         for (double v : {low, high}) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.6G", v);
             ticks.values.push_back(v);
-            ticks.labels.push_back(buffer);
+            ticks.labels.push_back(short_value(v));
         }
         return ticks;
     }
@@ -143,6 +141,20 @@ AxisTicks axis_ticks(double low, double high) {
     const bool use_science = plain_most > plain_width && science_most < plain_most;
     ticks.labels = use_science ? sciences : plains;
     return ticks;
+}
+
+std::string short_value(double v) {
+    if (v == 0) return "0";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6G", v);
+    std::string text = buffer;
+    // "E+12" and "E-08" as the labels write them: "E12", "E-8".
+    const std::size_t e = text.find('E');
+    if (e == std::string::npos) return text;
+    std::string exponent = text.substr(e + 1);
+    const bool negative = exponent.front() == '-';
+    exponent.erase(0, exponent.find_first_not_of("+-0"));
+    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
 }
 
 }  // namespace tavrin

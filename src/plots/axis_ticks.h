@@ -22,4 +22,8 @@ struct AxisTicks {
 // shorter. Zero is "0", never "-0".
 AxisTicks axis_ticks(double low, double high);
 
+// A value to 6 significant digits in the labels' style ("0.25", "-2.5E12",
+// "1E-8"), for values that are no ticks: a change point, a mean.
+std::string short_value(double v);
+
 }  // namespace tavrin

@@ -95,5 +95,13 @@ TEST(AxisTicksTest, AnAxisEndBeyondTheRealsIsTheData) {
     EXPECT_EQ(t.high, 1.75e308);
 }
 
+TEST(AxisTicksTest, ShortValuesInTheLabelsStyle) {
+    EXPECT_EQ(short_value(-2.5e12), "-2.5E12");
+    EXPECT_EQ(short_value(1e-8), "1E-8");
+    EXPECT_EQ(short_value(6.1577351), "6.15774");
+    EXPECT_EQ(short_value(-0.0), "0");
+    EXPECT_EQ(short_value(1.5e100), "1.5E100");
+}
+
 }  // namespace
 }  // namespace tavrin

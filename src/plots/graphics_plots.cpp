@@ -201,10 +201,9 @@ PlotDescription describe_fit(const double* observed, const double* fitted, const
     return d;
 }
 
-PlotDescription describe_two_phase(const double* y, const double* x, int n,
-                                   std::string_view x_name, std::string_view y_name,
-                                   double intercept1, double slope1, double intercept2,
-                                   double slope2, double change_point) {
+PlotDescription describe_two_phase(const double* y, const double* x, int n, std::string_view x_name,
+                                   std::string_view y_name, double intercept1, double slope1,
+                                   double intercept2, double slope2, double change_point) {
     PlotDescription d;
     d.name = "Two-phase fit";
     if (n >= 1) {
@@ -225,8 +224,7 @@ PlotDescription describe_two_phase(const double* y, const double* x, int n,
     return d;
 }
 
-PlotDescription describe_transform(const double* y, const double* x, int n,
-                                   std::string_view name) {
+PlotDescription describe_transform(const double* y, const double* x, int n, std::string_view name) {
     static const Layout title("('Transformed ', A12, ' vs  Original ', A12, 30X)");
     PlotDescription d;
     d.name = "ACE transformation";
@@ -319,15 +317,15 @@ void graphics_pause(ReportWriter& report) {
 void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
                        const double* x, int n, double fraction, std::string_view x_name,
                        std::string_view y_name, int iterations, int kind) {
-    draw_on_screen(context, describe_fit(observed, fitted, x, n, fraction, x_name, y_name,
-                                         iterations, kind));
+    draw_on_screen(
+        context, describe_fit(observed, fitted, x, n, fraction, x_name, y_name, iterations, kind));
 }
 
 void save_fit_plot(const PlotFileContext& context, const double* observed, const double* fitted,
                    const double* x, int n, double fraction, std::string_view x_name,
                    std::string_view y_name, int iterations, int kind) {
-    draw_to_file(context, describe_fit(observed, fitted, x, n, fraction, x_name, y_name,
-                                       iterations, kind));
+    draw_to_file(context,
+                 describe_fit(observed, fitted, x, n, fraction, x_name, y_name, iterations, kind));
 }
 
 void plot_two_phase_graphics(const GraphicsContext& context, const double* y, const double* x,

@@ -64,7 +64,7 @@ struct PlotDescription {
     PlotRange x_range, y_range;
     std::vector<double> x, y;  // the data points, one marker each
     std::vector<PlotLine> lines;
-    std::vector<PlotText> texts;  // in the order the window writes them
+    std::vector<PlotText> texts;   // in the order the window writes them
     std::string x_title, y_title;  // the file's axis titles
 };
 

@@ -96,12 +96,6 @@ std::string words(std::string_view text) {
     return out;
 }
 
-std::string short_number(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6G", v);
-    return v == 0 ? "0" : buffer;
-}
-
 struct Point {
     double x = 0.0;
     double y = 0.0;
@@ -249,8 +243,7 @@ private:
     // last x value.
     void lay_out() {
         const double y_label_width = widest(y_.ticks.labels) * character_width * tick_size;
-        const double last_x_half =
-            x_.ticks.labels.back().size() * character_width * tick_size / 2;
+        const double last_x_half = x_.ticks.labels.back().size() * character_width * tick_size / 2;
         left_ = 10 + axis_title_size + 8 + y_label_width + 4 + tick_length;
         right_ = page_width - std::max(16.0, last_x_half + 6);
         bottom_ = page_height - (10 + axis_title_size + 8 + tick_size + 4 + tick_length);
@@ -275,17 +268,17 @@ private:
                 d += "the fitted curve";
             } else if (!line.breaks.empty()) {
                 d += "two fitted lines meeting at " + plot_.x_title + " = " +
-                     short_number(line.breaks.front());
+                     short_value(line.breaks.front());
             } else if (line.role == "equality") {
                 d += "the line of equality";
             } else if (line.role == "zero") {
                 d += "the line of zero";
             } else if (line.role == "structural") {
                 d += "the structural relation " + plot_.y_title + " = " +
-                     short_number(line.pieces.front().intercept) + " + " +
-                     short_number(line.pieces.front().slope) + " " + plot_.x_title;
+                     short_value(line.pieces.front().intercept) + " + " +
+                     short_value(line.pieces.front().slope) + " " + plot_.x_title;
             } else {
-                d += "the " + line.role + " (" + short_number(line.pieces.front().intercept) +
+                d += "the " + line.role + " (" + short_value(line.pieces.front().intercept) +
                      ", dashed)";
             }
         }
@@ -297,7 +290,8 @@ private:
     }
 
     std::string x_axis() const {
-        std::string out = "<g id=\"x-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
+        std::string out =
+            "<g id=\"x-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
         attribute(out, "x1", left_);
         attribute(out, "y1", bottom_);
         attribute(out, "x2", right_);
@@ -320,8 +314,9 @@ private:
             labels += ">" + escaped(x_.ticks.labels[i]) + "</text>\n";
         }
         out += labels + "</g>\n";
-        out += "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
-               "fill=\"black\"";
+        out +=
+            "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
+            "fill=\"black\"";
         attribute(out, "x", (left_ + right_) / 2);
         attribute(out, "y", page_height - 10);
         out += ">" + escaped(plot_.x_title) + "</text>\n</g>\n";
@@ -329,7 +324,8 @@ private:
     }
 
     std::string y_axis() const {
-        std::string out = "<g id=\"y-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
+        std::string out =
+            "<g id=\"y-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
         attribute(out, "x1", left_);
         attribute(out, "y1", top_);
         attribute(out, "x2", left_);
@@ -355,8 +351,9 @@ private:
         out += labels + "</g>\n";
         const double x = 10 + axis_title_size;
         const double y = (top_ + bottom_) / 2;
-        out += "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
-               "fill=\"black\"";
+        out +=
+            "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
+            "fill=\"black\"";
         attribute(out, "x", x);
         attribute(out, "y", y);
         out += " transform=\"rotate(-90 ";
@@ -368,8 +365,7 @@ private:
     }
 
     std::string points() const {
-        std::string out =
-            "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
+        std::string out = "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
         for (std::size_t i = 0; i < plot_.x.size(); ++i) {
             out += "<circle";
             attribute(out, "cx", x_.place(plot_.x[i]));

@@ -94,8 +94,7 @@ std::string json(const Case& c) {
            ", \"titles\": " + json_list(c.titles, json_string) + ", \"lines\": " +
            json_list(c.lines,
                      [](const Line& l) {
-                         return "[" + json_string(l.role) + ", " + std::to_string(l.vertices) +
-                                "]";
+                         return "[" + json_string(l.role) + ", " + std::to_string(l.vertices) + "]";
                      }) +
            "}\n";
 }
@@ -162,8 +161,9 @@ std::vector<Case> cases() {
                        }};
     };
     auto transform = [&](const double* ys, const double* xs) {
-        return Drawing{[=](const GraphicsContext& c) { plot_transform_graphics(c, ys, xs, 10, y_name); },
-                       [=](const PlotFileContext& c) { save_transform_plot(c, ys, xs, 10, y_name); }};
+        return Drawing{
+            [=](const GraphicsContext& c) { plot_transform_graphics(c, ys, xs, 10, y_name); },
+            [=](const PlotFileContext& c) { save_transform_plot(c, ys, xs, 10, y_name); }};
     };
     const std::vector<std::string> to_ten = {"0", "2", "4", "6", "8", "10"};
     const std::vector<std::string> two_to_ten = {"2", "4", "6", "8", "10"};
@@ -172,6 +172,9 @@ std::vector<Case> cases() {
     const std::vector<double> bias_window = {1, 10, -0.4, 0.6};
     const std::vector<std::string> titles = {data_title};
     const std::vector<std::string> transform_titles = {"Transformed Y vs Original Y"};
+    // One case to a few lines: name, plot, data, window ranges, ticks,
+    // axis titles, title lines, lines.
+    // clang-format off
     return {
         {"lowess", fit_plot(fit_graphics_lowess), of(x, 10), of(y, 10), data_window, to_ten,
          two_to_ten, "WEIGHT", "Y", {lowess_line, data_title}, {{"fit", 10}}},
@@ -216,6 +219,7 @@ std::vector<Case> cases() {
          {"0", "1E12", "2E12", "3E12", "4E12", "5E12"}, {"-7", "-6", "-5", "-4", "-3", "-2"},
          "WEIGHT", "Y", titles, {}},
     };
+    // clang-format on
 }
 
 // Writes every case to a scratch directory: the figure file, the window's
