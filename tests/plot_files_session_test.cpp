@@ -3,6 +3,7 @@
 // failed write, and the report file left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,19 @@ int count(const std::string& text, const std::string& what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+// The texts of a figure's part (its group id), in order.
+std::vector<std::string> texts_of(const std::string& svg, const std::string& part) {
+    std::vector<std::string> found;
+    const std::size_t start = svg.find("<g id=\"" + part + "\"");
+    if (start == std::string::npos) return found;
+    const std::size_t end = std::min(svg.find("<g id=", start + 1), svg.find("</svg>", start));
+    for (std::size_t at = svg.find("<text", start); at < end; at = svg.find("<text", at + 1)) {
+        const std::size_t from = svg.find('>', at) + 1;
+        found.push_back(svg.substr(from, svg.find("</text>", from) - from));
+    }
+    return found;
 }
 
 // Twelve cases of a curved relation.
@@ -77,13 +91,23 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
                   screen.find(std::string(">") + command))
             << command;
     }
-    // 150 flowers: 150 markers and a curve through 150 fitted values.
+    // 150 flowers: 150 circles and a curve through the fitted values at the
+    // 35 different sepal lengths (tied lengths share a fitted value); the
+    // axes run over whole steps of 1 beyond the data (sepal lengths 4.3 to
+    // 7.9 cm, petal lengths and their fit 1 to 6.9 cm), each axis titled
+    // with its variable; the window's two title lines as words.
     const std::string lowess = session.host.files.get("RUN-1.SVG");
-    EXPECT_EQ(count(lowess, "<ellipse "), 150);
+    EXPECT_EQ(count(lowess, "<circle "), 150);
     EXPECT_EQ(count(lowess, "<polyline "), 1);
     const std::size_t points = lowess.find("points=\"");
-    EXPECT_EQ(count(lowess.substr(points, lowess.find("\"/>", points) - points), ","), 150);
-    EXPECT_NE(lowess.find(">Y: PETALLEN     vs  X: SEPALLEN</text>"), std::string::npos);
+    EXPECT_EQ(count(lowess.substr(points, lowess.find("\"/>", points) - points), ","), 35);
+    EXPECT_EQ(texts_of(lowess, "x-axis"),
+              (std::vector<std::string>{"4", "5", "6", "7", "8", "SEPALLEN"}));
+    EXPECT_EQ(texts_of(lowess, "y-axis"),
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "PETALLEN"}));
+    EXPECT_EQ(texts_of(lowess, "title"),
+              (std::vector<std::string>{"LOWESS Robust fit (2 iterations) (f = .50)",
+                                        "Y: PETALLEN vs X: SEPALLEN"}));
     // No window, no pause: only the commands were read.
     EXPECT_EQ(session.host.console.reads(), static_cast<int>(script.size()) + 1);
 }
@@ -176,10 +200,12 @@ TEST(PlotFilesSession, AceSavesEachTransformationPlot) {
     const std::string screen = session.transcript({"USE XY", "OUTPUT RUN", "ACE Y X C"});
     EXPECT_EQ(plot_messages(screen),
               (std::vector<std::string>{"Plot saved as RUN-1.SVG", "Plot saved as RUN-2.SVG"}));
-    EXPECT_NE(session.host.files.get("RUN-1.SVG").find("Transformed        Y     vs  Original"),
-              std::string::npos);
-    EXPECT_NE(session.host.files.get("RUN-2.SVG").find("Transformed        X     vs  Original"),
-              std::string::npos);
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-1.SVG"), "title"),
+              (std::vector<std::string>{"Transformed Y vs Original Y"}));
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "title"),
+              (std::vector<std::string>{"Transformed X vs Original X"}));
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "x-axis").back(), "Original X");
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "y-axis").back(), "Transformed X");
     EXPECT_FALSE(session.host.files.has("RUN-3.SVG"));  // C is constant
 }
 
@@ -195,8 +221,8 @@ TEST(PlotFilesSession, NoFileWhereTheCharacterPlotCannotBeScaled) {
         << screen;
     EXPECT_NE(screen.find("Residuals are all      2.0000000"), std::string::npos) << screen;
     EXPECT_EQ(plot_messages(screen), (std::vector<std::string>{"Plot saved as RUN-1.SVG"}));
-    EXPECT_NE(session.host.files.get("RUN-1.SVG").find(">Y:        Z     vs  X:        X</text>"),
-              std::string::npos);
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-1.SVG"), "title"),
+              (std::vector<std::string>{"Y: Z vs X: X"}));
     EXPECT_FALSE(session.host.files.has("RUN-2.SVG"));
 }
 

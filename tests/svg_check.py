@@ -1,25 +1,31 @@
 #!/usr/bin/env python3
-"""Checks TAVRIN's SVG plot files with parsers and a renderer of its own.
+"""Checks TAVRIN's SVG plot figures with a parser and a renderer of its own.
 
 Usage: svg_check.py [--render] DIR
 
-DIR holds, for each case NAME, the plot file NAME.svg, the screen's raster of
-the same plot NAME.pbm (P4), and NAME.json with what the plot must hold:
+DIR holds, for each case NAME, the figure NAME.svg, the window's raster of
+the same plot NAME.pbm (P4), and NAME.json with what the figure must show:
 
-  {"width": 640, "height": 350,
-   "frame": [left, top, right, bottom],      pixels of the frame rectangle
-   "markers": n,                             one marker per data point
-   "polylines": [vertices, ...],             each line drawn, in order
-   "texts": ["Y: ...", ...]}                 the titles, without outer blanks
+  {"x": [...], "y": [...],                    the data, one circle each, in order
+   "window": [xlow, xhigh, ylow, yhigh],      the ranges the window scales
+   "x_ticks": ["0", "2", ...], "y_ticks": [...],   the tick values, in order
+   "x_title": "...", "y_title": "...",        the axis titles
+   "titles": ["...", ...],                    the title lines above the plot
+   "lines": [["fit", vertices], ...]}         each polyline's class and size
 
-Without --render the SVG is parsed as XML (xml.etree) and checked against
-the JSON. With --render it is drawn by rsvg-convert (librsvg) at the
-raster's size and the picture compared with the raster: the frame, every
-marker and every line where the raster has them, within a pixel, and ink in
-every character cell the raster writes. Exits 77 when rsvg-convert is not
+Without --render the SVG is parsed as XML (xml.etree): the page, <title> and
+<desc>, the two axes with their tick marks, tick values and titles; every
+tick value at the place the axis's first and last ticks give it (the axis is
+linear); every circle, of one radius, where the ticks put its data point;
+the lines, inside the plot area. With --render it is also drawn by
+rsvg-convert (librsvg) as a PNG, which must be a picture of the page's size
+with ink in the plot area, and the window's markers are found in its raster
+where the window puts the data: the points keep their order and relative
+places from the window to the figure. Exits 77 when rsvg-convert is not
 installed, 1 on any difference.
 """
 import json
+import math
 import os
 import shutil
 import struct
@@ -30,6 +36,10 @@ import xml.etree.ElementTree as ET
 import zlib
 
 SVG = "{http://www.w3.org/2000/svg}"
+
+
+def number(element, name):
+    return float(element.get(name))
 
 
 def read_pbm(path):
@@ -51,9 +61,11 @@ def read_pbm(path):
             for y in range(height)]
 
 
-def read_png_darkness(path):
-    """The darkness (0 white .. 255 black) of every pixel of an 8-bit PNG."""
+def read_png(path):
+    """Width, height and the darkness (0 white .. 255 black) of every pixel."""
     data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
     pos, idat = 8, b""
     while pos < len(data):
         (length,) = struct.unpack(">I", data[pos:pos + 4])
@@ -94,166 +106,206 @@ def read_png_darkness(path):
             px = line[x * channels:(x + 1) * channels]
             grey = sum(px[:3]) // 3 if colour in (2, 6) else px[0]
             alpha = px[-1] if colour in (4, 6) else 255
-            # Composited on white.
-            shown = (grey * alpha + 255 * (255 - alpha)) // 255
+            shown = (grey * alpha + 255 * (255 - alpha)) // 255  # on white
             row.append(255 - shown)
         rows.append(row)
-    return rows
+    return width, height, rows
 
 
-def number(element, name):
-    return float(element.get(name))
+def label_value(text):
+    """A tick value as written: plain or scientific ("2.5E-7")."""
+    return float(text.replace("E", "e"))
 
 
-def drawing(root):
-    """The drawn elements in order: those outside defs, the background excepted."""
-    out = []
-    for element in root.iter():
-        if element.tag in (SVG + "svg", SVG + "g", SVG + "defs", SVG + "clipPath"):
-            continue
-        if any(element is c for d in root.iter(SVG + "defs") for c in d.iter()):
-            continue
-        if element.tag == SVG + "rect" and element.get("fill") == "white":
-            continue
-        out.append(element)
-    return out
+def text_of(element):
+    return "".join(element.itertext())
 
 
-def clip_box(root, element, width, height):
-    """The pixels (inclusive) the element is drawn in."""
-    ref = element.get("clip-path")
-    if not ref:
-        return 0, 0, width - 1, height - 1
-    name = ref[len("url(#"):-1]
-    for clip in root.iter(SVG + "clipPath"):
-        if clip.get("id") == name:
-            r = clip.find(SVG + "rect")
-            x, y = number(r, "x"), number(r, "y")
-            return int(x), int(y), int(x + number(r, "width")) - 1, int(y + number(r, "height")) - 1
-    raise ValueError(f"no clip path {name}")
+class Axis:
+    """An axis of the figure: its line, ticks, values and title."""
+
+    def __init__(self, root, name, problems):
+        self.ok = False
+        group = next((g for g in root.iter(SVG + "g") if g.get("id") == name + "-axis"), None)
+        if group is None:
+            problems.append(f"no {name} axis")
+            return
+        lines = [e for e in group.iter(SVG + "line")]
+        axis = [e for e in lines if e.get("class") == "axis"]
+        ticks = [e for e in lines if e.get("class") == "tick"]
+        label_groups = [g for g in group.iter(SVG + "g") if g.get("class") == "tick-labels"]
+        titles = [e for e in group.iter(SVG + "text") if e.get("class") == "axis-title"]
+        if len(axis) != 1 or len(label_groups) != 1 or len(titles) != 1:
+            problems.append(f"{name} axis: {len(axis)} axis lines, {len(label_groups)} "
+                            f"tick label groups, {len(titles)} titles")
+            return
+        self.line = axis[0]
+        self.title = text_of(titles[0])
+        self.labels = [text_of(t) for t in label_groups[0].iter(SVG + "text")]
+        along = "x" if name == "x" else "y"
+        # Where each tick is along the axis, from its mark.
+        self.places = [number(t, along + "1") for t in ticks]
+        label_places = [number(t, along) for t in label_groups[0].iter(SVG + "text")]
+        if len(self.places) != len(self.labels):
+            problems.append(f"{name} axis: {len(self.places)} ticks, {len(self.labels)} values")
+            return
+        if name == "x" and any(abs(a - b) > 0.01 for a, b in zip(self.places, label_places)):
+            problems.append("x axis: tick values not under their ticks")
+            return
+        if name == "y" and any(abs(b - a - 0.35 * 11) > 0.01
+                               for a, b in zip(self.places, label_places)):
+            problems.append("y axis: tick values not beside their ticks")
+            return
+        values = [label_value(v) for v in self.labels]
+        if len(values) < 2:
+            problems.append(f"{name} axis: fewer than two ticks")
+            return
+        # The linear map from values to the page, through the end ticks; each
+        # tick between must be where the map puts its value.
+        self.scale = (self.places[-1] - self.places[0]) / (values[-1] - values[0])
+        self.origin = self.places[0] - self.scale * values[0]
+        for v, p in zip(values, self.places):
+            if abs(self.page(v) - p) > 0.02:
+                problems.append(f"{name} axis: tick {v} at {p}, {self.page(v)} by the others")
+                return
+        ends = (number(self.line, along + "1"), number(self.line, along + "2"))
+        self.low, self.high = min(ends), max(ends)
+        if not all(self.low <= p <= self.high for p in self.places):
+            problems.append(f"{name} axis: ticks beyond the axis line")
+            return
+        self.ok = True
+
+    def page(self, value):
+        return self.origin + self.scale * value
 
 
-def points_of(polyline):
-    return [tuple(float(v) for v in p.split(",")) for p in polyline.get("points").split()]
-
-
-def check_structure(root, expected, problems):
-    w, h = expected["width"], expected["height"]
+def check_figure(root, expected, problems):
     if root.tag != SVG + "svg":
         problems.append(f"root element {root.tag}")
-    if (root.get("width"), root.get("height"), root.get("viewBox")) != (str(w), str(h),
-                                                                       f"0 0 {w} {h}"):
-        problems.append(f"size {root.get('width')} x {root.get('height')}, "
-                        f"view box {root.get('viewBox')}")
-    elements = drawing(root)
-    rects = [e for e in elements if e.tag == SVG + "rect"]
-    ellipses = [e for e in elements if e.tag == SVG + "ellipse"]
-    polylines = [e for e in elements if e.tag == SVG + "polyline"]
-    texts = [e for e in elements if e.tag == SVG + "text"]
-    left, top, right, bottom = expected["frame"]
-    if len(rects) != 1:
-        problems.append(f"{len(rects)} rectangles, 1 expected (the frame)")
-    else:
-        got = tuple(number(rects[0], k) for k in ("x", "y", "width", "height"))
-        want = (left + 0.5, top + 0.5, right - left, bottom - top)
-        if got != want:
-            problems.append(f"frame rectangle {got}, {want} expected")
-    if len(ellipses) != expected["markers"]:
-        problems.append(f"{len(ellipses)} markers, {expected['markers']} expected")
-    for e in ellipses:
-        if (number(e, "rx"), number(e, "ry")) != (2, 1):
-            problems.append(f"marker at {e.get('cx')},{e.get('cy')} is not 5 x 3 pixels")
-            break
-    counts = [len(points_of(p)) for p in polylines]
-    if counts != expected["polylines"]:
-        problems.append(f"lines with {counts} vertices, {expected['polylines']} expected")
-    got_texts = ["".join(t.itertext()) for t in texts]
-    if got_texts != expected["texts"]:
-        problems.append(f"texts {got_texts}, {expected['texts']} expected")
-    for t in texts:
-        if "monospace" not in (t.get("font-family") or "") + "".join(
-                g.get("font-family") or "" for g in root.iter(SVG + "g")):
-            problems.append("text not in a monospace font")
+        return None
+    width, height = root.get("width"), root.get("height")
+    if (width, height, root.get("viewBox")) != ("480", "360", "0 0 480 360"):
+        problems.append(f"page {width} x {height}, view box {root.get('viewBox')}")
+    font = root.get("font-family") or ""
+    if not font.replace(" ", "").endswith(",sans-serif"):
+        problems.append(f"font family {font!r} without the generic sans-serif at its end")
+    for tag in ("title", "desc"):
+        element = root.find(SVG + tag)
+        if element is None or not text_of(element).strip():
+            problems.append(f"no <{tag}>")
+    if not any(e.get("fill") == "white" and e.get("width") == "100%"
+               for e in root.iter(SVG + "rect")):
+        problems.append("no white background")
+
+    title_group = next((g for g in root.iter(SVG + "g") if g.get("id") == "title"), None)
+    titles = [text_of(t) for t in title_group.iter(SVG + "text")] if title_group is not None else []
+    if titles != expected["titles"]:
+        problems.append(f"titles {titles}, {expected['titles']} expected")
+
+    x_axis, y_axis = Axis(root, "x", problems), Axis(root, "y", problems)
+    if not (x_axis.ok and y_axis.ok):
+        return None
+    for axis, name in ((x_axis, "x"), (y_axis, "y")):
+        if axis.labels != expected[name + "_ticks"]:
+            problems.append(f"{name} tick values {axis.labels}, {expected[name + '_ticks']} "
+                            "expected")
+        if axis.title != expected[name + "_title"]:
+            problems.append(f"{name} axis title {axis.title!r}, {expected[name + '_title']!r} "
+                            "expected")
+
+    group = next((g for g in root.iter(SVG + "g") if g.get("id") == "points"), None)
+    circles = list(group.iter(SVG + "circle")) if group is not None else []
+    if len(circles) != len(expected["x"]):
+        problems.append(f"{len(circles)} circles, {len(expected['x'])} points expected")
+        return None
+    if len({c.get("r") for c in circles}) != 1:
+        problems.append("circles of different radii")
+    # Each circle where the axes' ticks put its point, in the data's order:
+    # within 0.01 units (the file's coordinates have two decimals).
+    centres = [(number(c, "cx"), number(c, "cy")) for c in circles]
+    for i, ((cx, cy), x, y) in enumerate(zip(centres, expected["x"], expected["y"])):
+        if abs(cx - x_axis.page(x)) > 0.011 or abs(cy - y_axis.page(y)) > 0.011:
+            problems.append(f"point {i + 1} ({x}, {y}) drawn at {cx}, {cy}, the ticks put it at "
+                            f"{x_axis.page(x):.2f}, {y_axis.page(y):.2f}")
             break
 
+    group = next((g for g in root.iter(SVG + "g") if g.get("id") == "lines"), None)
+    polylines = list(group.iter(SVG + "polyline")) if group is not None else []
+    got = [[p.get("class"), len(p.get("points").split())] for p in polylines]
+    if got != expected["lines"]:
+        problems.append(f"lines {got}, {expected['lines']} expected")
+    for p in polylines:
+        for xy in p.get("points").split():
+            px, py = (float(v) for v in xy.split(","))
+            if not (x_axis.low - 0.01 <= px <= x_axis.high + 0.01
+                    and y_axis.low - 0.01 <= py <= y_axis.high + 0.01):
+                problems.append(f"line {p.get('class')} leaves the plot at {px}, {py}")
+                break
+    return centres
 
-def check_rendering(svg_path, root, raster, expected, problems):
-    w, h = expected["width"], expected["height"]
+
+def window_pixel(x, y, window, width, height):
+    """Where the window draws a point: its frame, spans and truncation."""
+    left, right = int(width * 0.10000000149011612), int(width * 0.89999997615814209)
+    top, bottom = int(height * 0.10000000149011612), int(height * 0.80000001192092896)
+    xlow, xhigh, ylow, yhigh = window
+    px = math.floor((x - xlow) / (xhigh - xlow) * (right - left + 0.999999) + left)
+    py = bottom + top - math.floor((y - ylow) / (yhigh - ylow) * (bottom - top + 0.999999) + top)
+    return px, py
+
+
+def check_rendering(svg_path, raster, centres, expected, problems):
     with tempfile.TemporaryDirectory() as scratch:
         png = os.path.join(scratch, "plot.png")
-        subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", png, svg_path],
-                       check=True)
-        dark = read_png_darkness(png)
-    if len(dark) != h or len(dark[0]) != w or len(raster) != h or len(raster[0]) != w:
-        problems.append("picture or raster of another size")
+        run = subprocess.run(["rsvg-convert", "-f", "png", "-o", png, svg_path],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            problems.append(f"rsvg-convert failed: {run.stderr.strip()}")
+            return
+        width, height, dark = read_png(png)
+    if (width, height) != (480, 360):
+        problems.append(f"rendered as {width} x {height}")
         return
+    # Ink at every circle's rim.
+    for cx, cy in centres:
+        rim = [(round(cx + dx), round(cy + dy)) for dx, dy in ((-2.5, 0), (2.5, 0), (0, -2.5),
+                                                                (0, 2.5))]
+        if not all(any(dark[y + j][x + i] >= 64 for i in (-1, 0, 1) for j in (-1, 0, 1))
+                   for x, y in rim if 1 <= x < width - 1 and 1 <= y < height - 1):
+            problems.append(f"no circle drawn at {cx}, {cy}")
+            return
 
-    def inked(x, y, reach=1, level=64):
-        return any(0 <= y + dy < h and 0 <= x + dx < w and dark[y + dy][x + dx] >= level
-                   for dy in range(-reach, reach + 1) for dx in range(-reach, reach + 1))
-
-    def lit(x, y, reach=0):
-        return any(0 <= y + dy < h and 0 <= x + dx < w and raster[y + dy][x + dx]
-                   for dy in range(-reach, reach + 1) for dx in range(-reach, reach + 1))
-
-    # The frame: every pixel of its outline lit on the screen, and drawn.
-    left, top, right, bottom = expected["frame"]
-    outline = [(x, y) for x in range(left, right + 1) for y in (top, bottom)]
-    outline += [(x, y) for y in range(top, bottom + 1) for x in (left, right)]
-    missing = [p for p in outline if not lit(*p)]
-    if missing:
-        problems.append(f"the raster has no frame at {missing[:3]}")
-    missing = [p for p in outline if not dark[p[1]][p[0]] >= 128]
-    if missing:
-        problems.append(f"the rendering has no frame at {missing[:3]}")
-
-    elements = drawing(root)
-    # Markers: the raster's ring of 5 x 3 pixels around the centre pixel,
-    # and ink at its four extremes in the rendering.
-    for e in (e for e in elements if e.tag == SVG + "ellipse"):
-        cx, cy = int(number(e, "cx")), int(number(e, "cy"))
-        ring = [(-1, -1), (0, -1), (1, -1), (-2, 0), (2, 0), (-1, 1), (0, 1), (1, 1)]
-        if not all(lit(cx + dx, cy + dy) for dx, dy in ring):
-            problems.append(f"the raster has no marker at {cx},{cy}")
-        extremes = [(-2, 0), (2, 0), (0, -1), (0, 1)]
-        if not all(inked(cx + dx, cy + dy) for dx, dy in extremes):
-            problems.append(f"the rendering has no marker at {cx},{cy}")
-
-    # Lines: along each stretch, at every step of its longer axis inside its
-    # clip region, the raster lit and the rendering inked within a pixel.
-    for e in (e for e in elements if e.tag == SVG + "polyline"):
-        x1c, y1c, x2c, y2c = clip_box(root, e, w, h)
-        pts = points_of(e)
-        for (ax, ay), (bx, by) in zip(pts, pts[1:]):
-            steps = int(max(abs(bx - ax), abs(by - ay))) or 1
-            for k in range(steps + 1):
-                x = int(ax + (bx - ax) * k / steps)
-                y = int(ay + (by - ay) * k / steps)
-                if not (x1c + 1 <= x <= x2c - 1 and y1c + 1 <= y <= y2c - 1):
-                    continue
-                if not lit(x, y, 1):
-                    problems.append(f"the raster has no line at {x},{y}")
-                    return
-                if not inked(x, y):
-                    problems.append(f"the rendering has no line at {x},{y}")
-                    return
-
-    # Text: ink in the rendering in every cell where the raster shows a
-    # character, and none in the cells the raster leaves blank.
-    cell_w, cell_h = w // 80, h // 25
-    for e in (e for e in elements if e.tag == SVG + "text"):
-        text = "".join(e.itertext())
-        column = round((number(e, "x") - 1) / cell_w) + 1 if cell_w else 1
-        row = int(number(e, "y")) // cell_h + 1
-        for i, ch in enumerate(text):
-            x0, y0 = (column - 1 + i) * cell_w, (row - 1) * cell_h
-            cell = [(x, y) for x in range(x0, x0 + cell_w) for y in range(y0, y0 + cell_h)]
-            raster_ink = any(raster[y][x] for x, y in cell)
-            render_ink = any(dark[y][x] >= 96 for x, y in cell)
-            if raster_ink != (ch != " ") or render_ink != (ch != " "):
-                problems.append(f"text {text!r}: cell {row},{column + i} ({ch!r}) shows "
-                                f"raster {raster_ink}, rendering {render_ink}")
+    # The window: its marker ring at each point's pixel, and the figure's
+    # circles in the same order and relative places: the page position is
+    # the same linear function of the window's pixel for every point, within
+    # the pixel the window truncates to.
+    h, w = len(raster), len(raster[0])
+    ring = [(-1, -1), (0, -1), (1, -1), (-2, 0), (2, 0), (-1, 1), (0, 1), (1, 1)]
+    pixels = [window_pixel(x, y, expected["window"], w, h)
+              for x, y in zip(expected["x"], expected["y"])]
+    for (px, py), x, y in zip(pixels, expected["x"], expected["y"]):
+        if not all(0 <= px + dx < w and 0 <= py + dy < h and raster[py + dy][px + dx]
+                   for dx, dy in ring):
+            problems.append(f"the window has no marker at {px}, {py} for ({x}, {y})")
+            return
+    for axis in (0, 1):
+        window = [p[axis] for p in pixels]
+        page = [c[axis] for c in centres]
+        lo, hi = window.index(min(window)), window.index(max(window))
+        if window[lo] == window[hi]:
+            continue
+        per_pixel = (page[hi] - page[lo]) / (window[hi] - window[lo])
+        for i, (a, b) in enumerate(zip(window, page)):
+            if abs(page[lo] + (a - window[lo]) * per_pixel - b) > abs(per_pixel) * 1.01:
+                problems.append(f"point {i + 1} is out of place against the window "
+                                f"({'xy'[axis]}: pixel {a}, page {b})")
                 return
+        for i in range(len(window)):
+            for j in range(len(window)):
+                # Both count from the top left: rows and page y grow downwards.
+                if window[i] < window[j] - 1 and not page[i] < page[j]:
+                    problems.append(f"points {i + 1} and {j + 1} change order")
+                    return
 
 
 def main():
@@ -281,9 +333,10 @@ def main():
             problems.append(f"not well-formed XML: {e}")
             root = None
         if root is not None:
-            check_structure(root, expected, problems)
-            if render and not problems:
-                check_rendering(base + ".svg", root, read_pbm(base + ".pbm"), expected, problems)
+            centres = check_figure(root, expected, problems)
+            if render and not problems and centres is not None:
+                check_rendering(base + ".svg", read_pbm(base + ".pbm"), centres, expected,
+                                problems)
         if problems:
             failed += 1
             print(f"{name}: " + "; ".join(problems))

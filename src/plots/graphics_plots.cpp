@@ -4,7 +4,8 @@
 #include <string>
 
 #include "output/layout.h"
-#include "plots/svg_surface.h"
+#include "plots/plot_description.h"
+#include "plots/svg_figure.h"
 
 namespace tavrin {
 namespace {
@@ -25,19 +26,14 @@ std::string data_title(std::string_view y_name, std::string_view x_name) {
     return title_text(layout, {y_name, x_name});
 }
 
-struct Range {
-    double low = 0.0;
-    double high = 0.0;
-    void widen(const double* v, int n) {
-        for (int i = 0; i < n; ++i) {
-            if (v[i] < low) low = v[i];
-            if (v[i] > high) high = v[i];
-        }
-    }
-};
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
 
-Range range_of(const double* v, int n) {
-    Range r{v[0], v[0]};
+PlotRange range_of(const double* v, int n) {
+    PlotRange r{v[0], v[0]};
     r.widen(v, n);
     return r;
 }
@@ -53,10 +49,10 @@ public:
 
     // Sets the ranges and draws the frame; false, with nothing drawn, when
     // a range is empty.
-    bool start(Range x, Range y) {
+    bool start(PlotRange x, PlotRange y) {
         x_ = x;
         y_ = y;
-        if (!(x_.low < x_.high) || !(y_.low < y_.high)) return false;
+        if (x_.empty() || y_.empty()) return false;
         surface_.draw_rectangle_outline(frame_.left - 8, frame_.top - 4, frame_.right + 8,
                                         frame_.bottom + 4);
         return true;
@@ -68,8 +64,8 @@ public:
         return frame_.bottom + frame_.top - to_pixel(y, y_.low, y_.high, frame_.yspan, frame_.top);
     }
 
-    void markers(const double* y, const double* x, int n) {
-        for (int i = 0; i < n; ++i) {
+    void markers(const std::vector<double>& y, const std::vector<double>& x) {
+        for (std::size_t i = 0; i < x.size(); ++i) {
             int px = column(x[i]);
             int py = row(y[i]);
             surface_.draw_ellipse_outline(px - 2, py - 1, px + 2, py + 1);
@@ -104,15 +100,45 @@ private:
     DrawingSurface& surface_;
     ScreenSize size_;
     PlotFrame frame_;
-    Range x_, y_;
+    PlotRange x_, y_;
 };
 
-// A plot drawn on the graphics screen: the graphics mode, the drawing (a
-// callable that draws on a Plot and returns false for empty ranges), the
+// The window's picture of a plot: the frame, the markers, the lines (a curve
+// or steps through its points; straight pieces from the left screen edge
+// over their breaks to the right screen edge, cut at the frame), the texts.
+// False, with nothing drawn, for empty ranges.
+bool draw(Plot& plot, const PlotDescription& d) {
+    if (!plot.start(d.x_range, d.y_range)) return false;
+    plot.markers(d.y, d.x);
+    DrawingSurface& s = plot.surface();
+    for (const PlotLine& line : d.lines) {
+        if (!line.in_window) continue;
+        if (line.kind == PlotLine::Kind::across) {
+            const double xl = plot.left_edge_x();
+            const double xr = plot.right_edge_x();
+            plot.clip_to_frame();
+            s.move_to(plot.left_edge(), plot.row(line.pieces.front().at(xl)));
+            for (std::size_t k = 0; k < line.breaks.size(); ++k) {
+                const double c = line.breaks[k];
+                s.line_to(plot.column(c), plot.row(line.pieces[k].at(c)));
+            }
+            s.line_to(plot.right_edge(), plot.row(line.pieces.back().at(xr)));
+            plot.clip_to_screen();
+        } else if (!line.x.empty()) {
+            s.move_to(plot.column(line.x[0]), plot.row(line.y[0]));
+            for (std::size_t i = 1; i < line.x.size(); ++i)
+                s.line_to(plot.column(line.x[i]), plot.row(line.y[i]));
+        }
+    }
+    for (const PlotText& t : d.texts) plot.text(t.row, t.column, t.text);
+    return true;
+}
+
+// A plot drawn on the graphics screen: the graphics mode, the drawing, the
 // picture shown until one line is read at the keyboard, and the text screen
 // again. Returns the line read; nothing after " Degenerate data set.".
-template <typename Drawing>
-std::optional<std::string> draw_on_screen(const GraphicsContext& context, const Drawing& drawing) {
+std::optional<std::string> draw_on_screen(const GraphicsContext& context,
+                                          const PlotDescription& description) {
     static const Layout degenerate("(' Degenerate data set.')");
     GraphicsScreen graphics(context.display);
     ScreenSize size;
@@ -120,7 +146,7 @@ std::optional<std::string> draw_on_screen(const GraphicsContext& context, const 
     // plot still waits.
     enter_graphics_mode(graphics, context.resolution, size);
     Plot plot(graphics, size);
-    if (!drawing(plot)) {
+    if (!draw(plot, description)) {
         context.screen.write(degenerate);
         graphics.set_video_mode(VideoMode::default_text);
         return std::nullopt;
@@ -132,116 +158,149 @@ std::optional<std::string> draw_on_screen(const GraphicsContext& context, const 
     return answer;
 }
 
-// The same plot recorded as SVG and saved as the next plot file. Empty
+// The same plot as a figure for print, saved as the next plot file. Empty
 // ranges give no file and no message: the character plot, where there is
 // one, has told of them.
-template <typename Drawing>
-void draw_to_file(const PlotFileContext& context, const Drawing& drawing) {
-    const ScreenSize size = graphics_mode_size(context.resolution);
-    SvgSurface svg(size);
-    Plot plot(svg, size);
-    if (!drawing(plot)) return;
-    context.files.save(svg.document());
+void draw_to_file(const PlotFileContext& context, const PlotDescription& description) {
+    std::optional<std::string> figure = svg_figure(description);
+    if (figure) context.files.save(*figure);
 }
 
 // ---------------------------------------------------------------- the plots
 
-bool draw_fit(Plot& plot, const double* observed, const double* fitted, const double* x, int n,
-              double fraction, std::string_view x_name, std::string_view y_name, int iterations,
-              int kind) {
-    Range x_range, y_range;
+PlotDescription describe_fit(const double* observed, const double* fitted, const double* x, int n,
+                             double fraction, std::string_view x_name, std::string_view y_name,
+                             int iterations, int kind) {
+    PlotDescription d;
+    d.name = kind == fit_graphics_lowess ? "LOWESS fit" : "ISOTONE fit";
     if (n >= 1) {
-        x_range = {x[0], x[n - 1]};
-        y_range = range_of(observed, n);
-        y_range.widen(fitted, n);
+        d.x_range = {x[0], x[n - 1]};
+        d.y_range = range_of(observed, n);
+        d.y_range.widen(fitted, n);
+        d.x.assign(x, x + n);
+        d.y.assign(observed, observed + n);
     }
-    if (!plot.start(x_range, y_range)) return false;
-    plot.markers(observed, x, n);
-    plot.surface().move_to(plot.column(x[0]), plot.row(fitted[0]));
-    for (int i = 1; i < n; ++i) plot.surface().line_to(plot.column(x[i]), plot.row(fitted[i]));
-    plot.text(23, 24, data_title(y_name, x_name));
+    PlotLine curve;
+    curve.kind = kind == fit_graphics_isotone ? PlotLine::Kind::steps : PlotLine::Kind::curve;
+    curve.role = "fit";
+    curve.x = d.x;
+    if (n >= 1) curve.y.assign(fitted, fitted + n);
+    d.lines.push_back(curve);
+    d.texts.push_back({23, 24, data_title(y_name, x_name)});
     if (kind == fit_graphics_lowess) {
         static const Layout non_robust(
             "(7X, 'LOWESS', T34, 'Non-robust fit', T65, '(f =', F4.2, ')')");
         static const Layout robust(
             "(7X, 'LOWESS', T29, 'Robust fit (', I1, ' iterations)', T65, '(f =', F4.2, ')')");
-        plot.text(2, 1,
-                  iterations == 0 ? title_text(non_robust, {fraction})
-                                  : title_text(robust, {iterations, fraction}));
+        d.texts.push_back({2, 1,
+                           iterations == 0 ? title_text(non_robust, {fraction})
+                                           : title_text(robust, {iterations, fraction})});
     }
-    return true;
+    d.x_title = trimmed(x_name);
+    d.y_title = trimmed(y_name);
+    return d;
 }
 
-bool draw_two_phase(Plot& plot, const double* y, const double* x, int n, std::string_view x_name,
-                    std::string_view y_name, double intercept1, double slope1, double intercept2,
-                    double slope2, double change_point) {
-    Range x_range, y_range;
+PlotDescription describe_two_phase(const double* y, const double* x, int n, std::string_view x_name,
+                                   std::string_view y_name, double intercept1, double slope1,
+                                   double intercept2, double slope2, double change_point) {
+    PlotDescription d;
+    d.name = "Two-phase fit";
     if (n >= 1) {
-        x_range = {x[0], x[n - 1]};
-        y_range = range_of(y, n);
+        d.x_range = {x[0], x[n - 1]};
+        d.y_range = range_of(y, n);
+        d.x.assign(x, x + n);
+        d.y.assign(y, y + n);
     }
-    if (!plot.start(x_range, y_range)) return false;
-    plot.markers(y, x, n);
-    double xl = plot.left_edge_x();
-    double xr = plot.right_edge_x();
-    DrawingSurface& s = plot.surface();
-    plot.clip_to_frame();
-    s.move_to(plot.left_edge(), plot.row(intercept1 + slope1 * xl));
-    s.line_to(plot.column(change_point), plot.row(intercept1 + slope1 * change_point));
-    s.line_to(plot.right_edge(), plot.row(intercept2 + slope2 * xr));
-    plot.clip_to_screen();
-    plot.text(23, 24, data_title(y_name, x_name));
-    return true;
+    PlotLine broken;
+    broken.kind = PlotLine::Kind::across;
+    broken.role = "fit";
+    broken.pieces = {{intercept1, slope1, false}, {intercept2, slope2, false}};
+    broken.breaks = {change_point};
+    d.lines.push_back(broken);
+    d.texts.push_back({23, 24, data_title(y_name, x_name)});
+    d.x_title = trimmed(x_name);
+    d.y_title = trimmed(y_name);
+    return d;
 }
 
-bool draw_transform(Plot& plot, const double* y, const double* x, int n, std::string_view name) {
+PlotDescription describe_transform(const double* y, const double* x, int n, std::string_view name) {
     static const Layout title("('Transformed ', A12, ' vs  Original ', A12, 30X)");
-    Range x_range, y_range;
+    PlotDescription d;
+    d.name = "ACE transformation";
     if (n >= 1) {
-        x_range = range_of(x, n);
-        y_range = range_of(y, n);
+        d.x_range = range_of(x, n);
+        d.y_range = range_of(y, n);
+        d.x.assign(x, x + n);
+        d.y.assign(y, y + n);
     }
-    if (!plot.start(x_range, y_range)) return false;
-    plot.markers(y, x, n);
-    plot.text(23, 16, title_text(title, {name, name}));
-    return true;
+    d.texts.push_back({23, 16, title_text(title, {name, name})});
+    d.x_title = "Original " + trimmed(name);
+    d.y_title = "Transformed " + trimmed(name);
+    return d;
 }
 
-bool draw_reference(Plot& plot, const double* y, const double* x, int n, int kind,
-                    std::string_view x_name, std::string_view y_name) {
-    Range x_range, y_range;
+PlotDescription describe_reference(const double* y, const double* x, int n, int kind,
+                                   std::string_view x_name, std::string_view y_name) {
+    PlotDescription d;
+    switch (kind) {
+        case reference_equality:
+            d.name = "COMPARE plot of equality";
+            break;
+        case reference_differences:
+            d.name = "COMPARE plot of differences";
+            break;
+        case reference_scatter:
+            d.name = "STRUCTURE scatter plot";
+            break;
+        default:
+            d.name = "STRUCTURE residual plot";
+    }
     if (n >= 1) {
-        x_range = range_of(x, n);
-        y_range = range_of(y, n);
+        d.x_range = range_of(x, n);
+        d.y_range = range_of(y, n);
         if (kind == reference_equality) {
-            x_range.widen(y, n);
-            y_range = x_range;
+            d.x_range.widen(y, n);
+            d.y_range = d.x_range;
         }
         if (kind == reference_differences || kind == reference_residuals) {
             // The zero line stays inside the frame, so that a steady bias
             // shows as the distance of the points from it.
             const double zero = 0.0;
-            y_range.widen(&zero, 1);
+            d.y_range.widen(&zero, 1);
         }
-        if (y_range.low == y_range.high && kind != reference_scatter)
-            y_range = {-0.000001, 0.000001};
+        if (d.y_range.low == d.y_range.high && kind != reference_scatter)
+            d.y_range = {-0.000001, 0.000001};
+        d.x.assign(x, x + n);
+        d.y.assign(y, y + n);
     }
-    if (!plot.start(x_range, y_range)) return false;
-    plot.markers(y, x, n);
     if (kind == reference_equality || kind == reference_differences ||
         kind == reference_residuals) {
         // y = x through the common range, or the line of zero.
-        bool identity = kind == reference_equality;
-        double xl = plot.left_edge_x();
-        double xr = plot.right_edge_x();
-        DrawingSurface& s = plot.surface();
-        plot.clip_to_frame();
-        s.move_to(plot.left_edge(), plot.row(identity ? xl : 0.0));
-        s.line_to(plot.right_edge(), plot.row(identity ? xr : 0.0));
-        plot.clip_to_screen();
+        PlotLine reference;
+        reference.kind = PlotLine::Kind::across;
+        reference.role = kind == reference_equality ? "equality" : "zero";
+        reference.pieces = {kind == reference_equality ? LinePiece{0.0, 1.0, false}
+                                                       : LinePiece{0.0, 0.0, true}};
+        d.lines.push_back(reference);
     }
-    plot.text(23, 24, data_title(y_name, x_name));
-    return true;
+    if (kind == reference_differences && n >= 1) {
+        // The mean difference, in the file only: the bias the plot is read for.
+        // A sum of the differences over n, each term divided first so that
+        // differences near the largest reals do not overflow the sum.
+        double mean = 0.0;
+        for (int i = 0; i < n; ++i) mean += y[i] / n;
+        PlotLine bias;
+        bias.kind = PlotLine::Kind::across;
+        bias.role = "mean difference";
+        bias.in_window = false;
+        bias.pieces = {LinePiece{mean, 0.0, true}};
+        d.lines.push_back(bias);
+    }
+    d.texts.push_back({23, 24, data_title(y_name, x_name)});
+    d.x_title = trimmed(x_name);
+    d.y_title = trimmed(y_name);
+    return d;
 }
 
 }  // namespace
@@ -258,60 +317,64 @@ void graphics_pause(ReportWriter& report) {
 void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
                        const double* x, int n, double fraction, std::string_view x_name,
                        std::string_view y_name, int iterations, int kind) {
-    draw_on_screen(context, [&](Plot& plot) {
-        return draw_fit(plot, observed, fitted, x, n, fraction, x_name, y_name, iterations, kind);
-    });
+    draw_on_screen(
+        context, describe_fit(observed, fitted, x, n, fraction, x_name, y_name, iterations, kind));
 }
 
 void save_fit_plot(const PlotFileContext& context, const double* observed, const double* fitted,
                    const double* x, int n, double fraction, std::string_view x_name,
                    std::string_view y_name, int iterations, int kind) {
-    draw_to_file(context, [&](Plot& plot) {
-        return draw_fit(plot, observed, fitted, x, n, fraction, x_name, y_name, iterations, kind);
-    });
+    draw_to_file(context,
+                 describe_fit(observed, fitted, x, n, fraction, x_name, y_name, iterations, kind));
 }
 
 void plot_two_phase_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, std::string_view x_name, std::string_view y_name,
                              double intercept1, double slope1, double intercept2, double slope2,
                              double change_point) {
-    draw_on_screen(context, [&](Plot& plot) {
-        return draw_two_phase(plot, y, x, n, x_name, y_name, intercept1, slope1, intercept2, slope2,
-                              change_point);
-    });
+    draw_on_screen(context, describe_two_phase(y, x, n, x_name, y_name, intercept1, slope1,
+                                               intercept2, slope2, change_point));
 }
 
 void save_two_phase_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          std::string_view x_name, std::string_view y_name, double intercept1,
                          double slope1, double intercept2, double slope2, double change_point) {
-    draw_to_file(context, [&](Plot& plot) {
-        return draw_two_phase(plot, y, x, n, x_name, y_name, intercept1, slope1, intercept2, slope2,
-                              change_point);
-    });
+    draw_to_file(context, describe_two_phase(y, x, n, x_name, y_name, intercept1, slope1,
+                                             intercept2, slope2, change_point));
 }
 
 bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, std::string_view name) {
-    std::optional<std::string> answer =
-        draw_on_screen(context, [&](Plot& plot) { return draw_transform(plot, y, x, n, name); });
+    std::optional<std::string> answer = draw_on_screen(context, describe_transform(y, x, n, name));
     return answer && !answer->empty() && ((*answer)[0] == 'B' || (*answer)[0] == 'b');
 }
 
 void save_transform_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          std::string_view name) {
-    draw_to_file(context, [&](Plot& plot) { return draw_transform(plot, y, x, n, name); });
+    draw_to_file(context, describe_transform(y, x, n, name));
 }
 
 void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, int kind, std::string_view x_name, std::string_view y_name) {
-    draw_on_screen(context,
-                   [&](Plot& plot) { return draw_reference(plot, y, x, n, kind, x_name, y_name); });
+    draw_on_screen(context, describe_reference(y, x, n, kind, x_name, y_name));
 }
 
 void save_reference_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          int kind, std::string_view x_name, std::string_view y_name) {
-    draw_to_file(context,
-                 [&](Plot& plot) { return draw_reference(plot, y, x, n, kind, x_name, y_name); });
+    draw_to_file(context, describe_reference(y, x, n, kind, x_name, y_name));
+}
+
+void save_structure_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view x_name, std::string_view y_name, double intercept,
+                         double slope) {
+    PlotDescription d = describe_reference(y, x, n, reference_scatter, x_name, y_name);
+    PlotLine structural;
+    structural.kind = PlotLine::Kind::across;
+    structural.role = "structural";
+    structural.in_window = false;
+    structural.pieces = {LinePiece{intercept, slope, false}};
+    d.lines.push_back(structural);
+    draw_to_file(context, d);
 }
 
 }  // namespace tavrin

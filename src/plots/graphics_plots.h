@@ -1,8 +1,9 @@
 // The graphics plots of the procedures. On the graphics screen each enters
 // the graphics mode, draws its data in a frame, waits for the user at the
 // keyboard and returns to the text screen. While OUTPUT writes a report file
-// the same picture is also saved as an SVG file beside it (save_...), with
-// no window, no wait and no pause.
+// the same plot is also saved beside it (save_...) as an SVG figure made for
+// print (svg_figure.h), with no window, no wait and no pause. Both come from
+// one description of each plot (plot_description.h).
 #pragma once
 
 #include <string_view>
@@ -24,9 +25,9 @@ struct GraphicsContext {
     GraphicsResolution resolution = GraphicsResolution::hires;
 };
 
-// Where the SVG copy of a plot goes: the next of the numbered files beside
-// the report file, a picture of the size of the GRAPHICS setting's mode. A
-// plot whose ranges are empty writes no file and no message.
+// Where the figure of a plot goes: the next of the numbered files beside
+// the report file. A plot whose ranges are empty writes no file and no
+// message. The figure is the same at either GRAPHICS setting.
 struct PlotFileContext {
     PlotFiles& files;
     GraphicsResolution resolution = GraphicsResolution::hires;
@@ -42,7 +43,8 @@ inline constexpr int fit_graphics_isotone = 2;
 void graphics_pause(ReportWriter& report);
 
 // LOWESS (kind 1) and ISOTONE (kind 2): markers at (x[i], observed[i]) and
-// the curve through (x[i], fitted[i]), i = 0..n-1, x ascending.
+// the curve through (x[i], fitted[i]), i = 0..n-1, x ascending; the figure
+// file draws ISOTONE's fit as the step function it is.
 void plot_fit_graphics(const GraphicsContext& context, const double* observed, const double* fitted,
                        const double* x, int n, double fraction, std::string_view x_name,
                        std::string_view y_name, int iterations, int kind);
@@ -76,10 +78,17 @@ inline constexpr int reference_scatter = 3;      // STRUCTURE: no line
 inline constexpr int reference_residuals = 4;    // STRUCTURE: the line y = 0
 
 // STRUCTURE and COMPARE: markers at (x[i], y[i]) and the reference line of
-// the kind, cut at the frame.
+// the kind, cut at the frame. The figure file of the differences adds the
+// mean difference, dashed.
 void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, int kind, std::string_view x_name, std::string_view y_name);
 void save_reference_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          int kind, std::string_view x_name, std::string_view y_name);
+// STRUCTURE's scatter plot into a file with the fitted structural line
+// y = intercept + slope x (in the units of the plotted values), which the
+// window's scatter plot does not show.
+void save_structure_plot(const PlotFileContext& context, const double* y, const double* x, int n,
+                         std::string_view x_name, std::string_view y_name, double intercept,
+                         double slope);
 
 }  // namespace tavrin

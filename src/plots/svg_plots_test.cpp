@@ -1,7 +1,7 @@
-// The graphics plots saved as SVG files: what the files hold, read back by
-// an independent parser, and how a real renderer draws them beside the
-// screen's raster of the same plot (tests/svg_check.py); the saving itself:
-// no window, no wait, the numbering, a failed write.
+// The graphics plots saved as figure files: what the files hold, read back
+// by an independent XML parser and drawn by a real renderer
+// (tests/svg_check.py), the window's picture of the same plot beside them;
+// the saving itself: no window, no wait, the numbering, a failed write.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,7 +13,6 @@
 
 #include "plots/graphics_plots.h"
 #include "plots/plot_test_support.h"
-#include "plots/svg_surface.h"
 #include "sysfile_harness.h"
 
 namespace tavrin {
@@ -28,11 +27,7 @@ constexpr auto cga = GraphicsResolution::cga;
 
 const std::string y_name = "       Y    ";
 const std::string x_name = "  WEIGHT    ";
-const std::string data_title = "Y:        Y     vs  X:   WEIGHT";
-
-std::string blanks(int n) {
-    return std::string(static_cast<std::size_t>(n), ' ');
-}
+const std::string data_title = "Y: Y vs X: WEIGHT";
 
 // A plot drawn the two ways: on a graphics context or into a file.
 struct Drawing {
@@ -52,28 +47,56 @@ struct FileRun {
     PlotFileContext context;
 };
 
-// ---------------------------------------------------------------- against the raster
+// ---------------------------------------------------------------- the figures
 
+struct Line {
+    std::string role;
+    int vertices;
+};
+
+// A plot and what its figure must show, worked by hand (axis_ticks_test
+// has the steps): the data, the window's ranges, the tick values of both
+// axes, the titles and the lines.
 struct Case {
     std::string name;
     Drawing drawing;
-    int markers;
-    std::vector<int> polylines;  // vertices of each line
-    std::vector<std::string> texts;
+    std::vector<double> x, y;
+    std::vector<double> window;  // x low, x high, y low, y high
+    std::vector<std::string> x_ticks, y_ticks;
+    std::string x_title, y_title;
+    std::vector<std::string> titles;
+    std::vector<Line> lines;
 };
 
-std::string json_list(const std::vector<std::string>& items) {
+std::string json_string(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+template <typename T, typename F>
+std::string json_list(const std::vector<T>& items, F item) {
     std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", \"" : "\"") + items[i] + "\"";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + item(items[i]);
     return out + "]";
 }
 
-std::string json_list(const std::vector<int>& items) {
-    std::vector<std::string> texts;
-    for (int v : items) texts.push_back(std::to_string(v));
-    std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + texts[i];
-    return out + "]";
+std::string json_number(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
+std::string json(const Case& c) {
+    return "{\"x\": " + json_list(c.x, json_number) + ", \"y\": " + json_list(c.y, json_number) +
+           ", \"window\": " + json_list(c.window, json_number) +
+           ", \"x_ticks\": " + json_list(c.x_ticks, json_string) +
+           ", \"y_ticks\": " + json_list(c.y_ticks, json_string) +
+           ", \"x_title\": " + json_string(c.x_title) + ", \"y_title\": " + json_string(c.y_title) +
+           ", \"titles\": " + json_list(c.titles, json_string) + ", \"lines\": " +
+           json_list(c.lines,
+                     [](const Line& l) {
+                         return "[" + json_string(l.role) + ", " + std::to_string(l.vertices) + "]";
+                     }) +
+           "}\n";
 }
 
 std::string pbm(const Raster& r) {
@@ -90,14 +113,25 @@ std::string pbm(const Raster& r) {
     return out;
 }
 
+std::vector<double> of(const double* v, int n) {
+    return std::vector<double>(v, v + n);
+}
+
 std::vector<Case> cases() {
     // Ten points about a rising curve, x ascending.
     static const double x[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     static const double y[] = {2.0, 2.6, 2.2, 4.1, 5.5, 5.0, 6.8, 7.9, 7.1, 9.6};
     static const double fit[] = {2.1, 2.5, 3.0, 3.9, 4.8, 5.6, 6.5, 7.3, 8.2, 9.2};
     static const double bias[] = {0.3, -0.2, 0.5, 0.1, -0.4, 0.6, 0.2, -0.1, 0.4, 0.0};
-    const std::string lowess_line =
-        "LOWESS" + blanks(15) + "Robust fit (2 iterations)" + blanks(11) + "(f = .50)";
+    // Near 1E6 and near 1E-8; up to 4.5E12 against negative values.
+    static double million[10], tiny[10], huge[10], negative[10];
+    for (int i = 0; i < 10; ++i) {
+        million[i] = 1000000 + 7 * i;
+        tiny[i] = 4e-9 * ((i * 7) % 10);
+        huge[i] = 5e11 * i;
+        negative[i] = -2.1 - 0.52 * ((i * 3) % 10);
+    }
+    const std::string lowess_line = "LOWESS Robust fit (2 iterations) (f = .50)";
     auto fit_plot = [&](int kind) {
         return Drawing{[=](const GraphicsContext& c) {
                            plot_fit_graphics(c, y, fit, x, 10, 0.5, x_name, y_name, 2, kind);
@@ -107,7 +141,7 @@ std::vector<Case> cases() {
                        }};
     };
     // The broken line y = 1 + 0.5 x up to x = 5, then 3.5 + 1.2 (x - 5);
-    // and one so steep that its ends lie millions of pixels off the screen.
+    // and one so steep that both lines leave the plot just beside x = 5.
     auto two_phase = [&](double slope1, double slope2) {
         double a1 = 3.5 - slope1 * 5, a2 = 3.5 - slope2 * 5;
         return Drawing{
@@ -118,54 +152,90 @@ std::vector<Case> cases() {
                 save_two_phase_plot(c, y, x, 10, x_name, y_name, a1, slope1, a2, slope2, 5);
             }};
     };
-    auto reference = [&](const double* ys, int kind) {
+    auto reference = [&](const double* ys, const double* xs, int kind) {
         return Drawing{[=](const GraphicsContext& c) {
-                           plot_reference_graphics(c, ys, x, 10, kind, x_name, y_name);
+                           plot_reference_graphics(c, ys, xs, 10, kind, x_name, y_name);
                        },
                        [=](const PlotFileContext& c) {
-                           save_reference_plot(c, ys, x, 10, kind, x_name, y_name);
+                           save_reference_plot(c, ys, xs, 10, kind, x_name, y_name);
                        }};
     };
-    Drawing transform{
-        [](const GraphicsContext& c) { plot_transform_graphics(c, fit, y, 10, y_name); },
-        [](const PlotFileContext& c) { save_transform_plot(c, fit, y, 10, y_name); }};
-    return {
-        {"lowess", fit_plot(fit_graphics_lowess), 10, {10}, {data_title, lowess_line}},
-        {"isotone", fit_plot(fit_graphics_isotone), 10, {10}, {data_title}},
-        {"two-phase", two_phase(0.5, 1.2), 10, {3}, {data_title}},
-        {"two-phase-steep", two_phase(2e9, -3e9), 10, {3}, {data_title}},
-        {"transform", transform, 10, {}, {"Transformed        Y     vs  Original        Y"}},
-        {"equality", reference(y, reference_equality), 10, {2}, {data_title}},
-        {"differences", reference(bias, reference_differences), 10, {2}, {data_title}},
-        {"scatter", reference(y, reference_scatter), 10, {}, {data_title}},
-        {"residuals", reference(bias, reference_residuals), 10, {2}, {data_title}},
+    auto transform = [&](const double* ys, const double* xs) {
+        return Drawing{
+            [=](const GraphicsContext& c) { plot_transform_graphics(c, ys, xs, 10, y_name); },
+            [=](const PlotFileContext& c) { save_transform_plot(c, ys, xs, 10, y_name); }};
     };
+    const std::vector<std::string> to_ten = {"0", "2", "4", "6", "8", "10"};
+    const std::vector<std::string> two_to_ten = {"2", "4", "6", "8", "10"};
+    const std::vector<std::string> tenths = {"-0.4", "-0.2", "0", "0.2", "0.4", "0.6"};
+    const std::vector<double> data_window = {1, 10, 2.0, 9.6};
+    const std::vector<double> bias_window = {1, 10, -0.4, 0.6};
+    const std::vector<std::string> titles = {data_title};
+    const std::vector<std::string> transform_titles = {"Transformed Y vs Original Y"};
+    // One case to a few lines: name, plot, data, window ranges, ticks,
+    // axis titles, title lines, lines.
+    // clang-format off
+    return {
+        {"lowess", fit_plot(fit_graphics_lowess), of(x, 10), of(y, 10), data_window, to_ten,
+         two_to_ten, "WEIGHT", "Y", {lowess_line, data_title}, {{"fit", 10}}},
+        // Ten distinct fitted values: a riser and a tread after each point
+        // but the last.
+        {"isotone", fit_plot(fit_graphics_isotone), of(x, 10), of(y, 10), data_window, to_ten,
+         two_to_ten, "WEIGHT", "Y", titles, {{"fit", 19}}},
+        // From the plot's left edge (cut where y = 2 at x = 2) to the
+        // change point and on to x = 10.
+        {"two-phase", two_phase(0.5, 1.2), of(x, 10), of(y, 10), data_window, to_ten, two_to_ten,
+         "WEIGHT", "Y", titles, {{"fit", 3}}},
+        {"two-phase-steep", two_phase(2e9, -3e9), of(x, 10), of(y, 10), data_window, to_ten,
+         two_to_ten, "WEIGHT", "Y", titles, {{"fit", 3}}},
+        {"transform", transform(fit, y), of(y, 10), of(fit, 10), {2.0, 9.6, 2.1, 9.2}, two_to_ten,
+         two_to_ten, "Original Y", "Transformed Y", transform_titles, {}},
+        {"equality", reference(y, x, reference_equality), of(x, 10), of(y, 10), {1, 10, 1, 10},
+         to_ten, to_ten, "WEIGHT", "Y", titles, {{"equality", 2}}},
+        {"differences", reference(bias, x, reference_differences), of(x, 10), of(bias, 10),
+         bias_window, to_ten, tenths, "WEIGHT", "Y", titles, {{"zero", 2}, {"mean difference", 2}}},
+        {"scatter", reference(y, x, reference_scatter), of(x, 10), of(y, 10), data_window, to_ten,
+         two_to_ten, "WEIGHT", "Y", titles, {}},
+        // The line y = 1 + 0.8 x from (0, 1) up to where it leaves the top
+        // of the plot, y = 10 at x = 11.25, beyond the x axis's end at 10.
+        {"structural",
+         Drawing{[=](const GraphicsContext& c) {
+                     plot_reference_graphics(c, y, x, 10, reference_scatter, x_name, y_name);
+                 },
+                 [=](const PlotFileContext& c) {
+                     save_structure_plot(c, y, x, 10, x_name, y_name, 1, 0.8);
+                 }},
+         of(x, 10), of(y, 10), data_window, to_ten, two_to_ten, "WEIGHT", "Y", titles,
+         {{"structural", 2}}},
+        {"residuals", reference(bias, x, reference_residuals), of(x, 10), of(bias, 10),
+         bias_window, to_ten, tenths, "WEIGHT", "Y", titles, {{"zero", 2}}},
+        {"million-tiny", transform(tiny, million), of(million, 10), of(tiny, 10),
+         {1000000, 1000063, 0, 9 * 4e-9},
+         {"1000000", "1000010", "1000020", "1000030", "1000040", "1000050", "1000060", "1000070"},
+         {"0", "1E-8", "2E-8", "3E-8", "4E-8"}, "Original Y", "Transformed Y", transform_titles,
+         {}},
+        {"huge-negative", reference(negative, huge, reference_scatter), of(huge, 10),
+         of(negative, 10), {0, 4.5e12, -2.1 - 0.52 * 9, -2.1},
+         {"0", "1E12", "2E12", "3E12", "4E12", "5E12"}, {"-7", "-6", "-5", "-4", "-3", "-2"},
+         "WEIGHT", "Y", titles, {}},
+    };
+    // clang-format on
 }
 
-// Writes every case in both modes to a scratch directory: the SVG file, the
-// raster of the same plot on the graphics screen, and what the file must hold.
+// Writes every case to a scratch directory: the figure file, the window's
+// raster of the same plot, and what the file must hold.
 void write_cases(const testing::ScratchDir& dir) {
     for (const Case& c : cases()) {
-        for (GraphicsResolution r : {hires, cga}) {
-            const bool high = r == hires;
-            const std::string name = c.name + (high ? "-hires" : "-cga");
-            RecordingDisplay display;
-            FakeConsole console({"", ""});
-            Screen screen(console);
-            c.drawing.on_screen(GraphicsContext{display, screen, r});
-            FileRun file(r);
-            c.drawing.to_file(file.context);
-            ASSERT_TRUE(file.disk.has("PLOT-1.SVG")) << name;
-            const std::string frame = high ? "[56, 31, 583, 284]" : "[56, 16, 583, 164]";
-            const std::string expected =
-                "{\"width\": 640, \"height\": " + std::string(high ? "350" : "200") +
-                ", \"frame\": " + frame + ", \"markers\": " + std::to_string(c.markers) +
-                ", \"polylines\": " + json_list(c.polylines) +
-                ", \"texts\": " + json_list(c.texts) + "}\n";
-            testing::write_file(dir.path(name + ".svg"), file.disk.get("PLOT-1.SVG"));
-            testing::write_file(dir.path(name + ".pbm"), pbm(display.shown));
-            testing::write_file(dir.path(name + ".json"), expected);
-        }
+        RecordingDisplay display;
+        FakeConsole console({"", ""});
+        Screen screen(console);
+        c.drawing.on_screen(GraphicsContext{display, screen, hires});
+        FileRun file(hires);
+        c.drawing.to_file(file.context);
+        ASSERT_TRUE(file.disk.has("PLOT-1.SVG")) << c.name;
+        testing::write_file(dir.path(c.name + ".svg"), file.disk.get("PLOT-1.SVG"));
+        testing::write_file(dir.path(c.name + ".pbm"), pbm(display.shown));
+        testing::write_file(dir.path(c.name + ".json"), json(c));
     }
 }
 
@@ -181,20 +251,41 @@ int check_files(const testing::ScratchDir& dir, bool render, std::string& said) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(SvgPlotsTest, FilesHoldTheFrameMarkersLinesAndTitles) {
+TEST(SvgPlotsTest, FiguresHoldAxesTicksTitlesPointsAndLines) {
     testing::ScratchDir dir;
     write_cases(dir);
     std::string said;
     EXPECT_EQ(check_files(dir, false, said), 0) << said;
 }
 
-TEST(SvgPlotsTest, RenderedLikeTheScreen) {
+TEST(SvgPlotsTest, FiguresRenderAndKeepTheWindowsPoints) {
     testing::ScratchDir dir;
     write_cases(dir);
     std::string said;
     const int status = check_files(dir, true, said);
     if (status == 77) GTEST_SKIP() << said;
     EXPECT_EQ(status, 0) << said;
+}
+
+// The figure does not depend on the GRAPHICS setting; the window does.
+TEST(SvgPlotsTest, OneFigureForBothResolutions) {
+    const double x[] = {1, 2, 3, 4};
+    const double y[] = {1, 3, 2, 5};
+    FileRun high(hires), low(cga);
+    save_reference_plot(high.context, y, x, 4, reference_residuals, x_name, y_name);
+    save_reference_plot(low.context, y, x, 4, reference_residuals, x_name, y_name);
+    EXPECT_EQ(high.disk.get("PLOT-1.SVG"), low.disk.get("PLOT-1.SVG"));
+}
+
+// Names are text in the file: markup in them is escaped, other bytes shown
+// as "?" as the window shows them.
+TEST(SvgPlotsTest, NamesAreEscaped) {
+    const double x[] = {1, 2, 3};
+    FileRun run(hires);
+    save_reference_plot(run.context, x, x, 3, reference_scatter, "A<B&C\x01    ", "  \"Q\"      ");
+    const std::string doc = run.disk.get("PLOT-1.SVG");
+    EXPECT_NE(doc.find(">A&lt;B&amp;C?</text>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(">&quot;Q&quot;</text>"), std::string::npos) << doc;
 }
 
 // ---------------------------------------------------------------- saving
@@ -248,46 +339,6 @@ TEST(SvgPlotsTest, NothingWithoutAReportFile) {
     EXPECT_FALSE(run.disk.has("PLOT-1.SVG"));
     EXPECT_FALSE(run.disk.has("-1.SVG"));
     EXPECT_EQ(run.console.screen(), "");
-}
-
-// ---------------------------------------------------------------- the surface
-
-TEST(SvgSurfaceTest, TextIsEscapedAndPrintable) {
-    SvgSurface svg({640, 350});
-    svg.set_text_position(3, 5);
-    svg.output_text("  a<b & c>d\x01  ");
-    const std::string doc = svg.document();
-    // Column 7, row 3: x = 6 cells of 8 pixels + 1, baseline 2 rows of 14 + 10.
-    EXPECT_NE(doc.find("<text x=\"49\" y=\"38\""), std::string::npos) << doc;
-    EXPECT_NE(doc.find(">a&lt;b &amp; c&gt;d?</text>"), std::string::npos) << doc;
-}
-
-TEST(SvgSurfaceTest, LinesAreCutCloseToTheirClipRegion) {
-    SvgSurface svg({640, 200});
-    svg.set_clip_region(57, 17, 582, 163);
-    svg.move_to(0, 1 << 28);
-    svg.line_to(300, 100);
-    svg.line_to(640, -(1 << 28));
-    const std::string doc = svg.document();
-    const std::size_t at = doc.find("points=\"");
-    ASSERT_NE(at, std::string::npos) << doc;
-    const std::string points = doc.substr(at + 8, doc.find('"', at + 8) - at - 8);
-    // Three vertices, the middle one as drawn, the ends within the margin.
-    EXPECT_NE(points.find(" 300.5,100.5 "), std::string::npos) << points;
-    int vertices = 0;
-    for (std::size_t comma = points.find(','); comma != std::string::npos;
-         comma = points.find(',', comma + 1)) {
-        const double py = std::strtod(points.c_str() + comma + 1, nullptr);
-        EXPECT_GE(py, 17 - 3);
-        EXPECT_LE(py, 164 + 3);
-        ++vertices;
-    }
-    EXPECT_EQ(vertices, 3);
-    EXPECT_NE(doc.find("clip-path=\"url(#clip1)\""), std::string::npos);
-    EXPECT_NE(
-        doc.find("<clipPath id=\"clip1\"><rect x=\"57\" y=\"17\" width=\"526\" height=\"147\"/>"),
-        std::string::npos)
-        << doc;
 }
 
 }  // namespace

@@ -1,0 +1,445 @@
+#include "plots/svg_figure.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "plots/axis_ticks.h"
+
+namespace tavrin {
+namespace {
+
+// The page, in user units (one unit a point at the default size).
+constexpr double page_width = 480;
+constexpr double page_height = 360;
+constexpr double title_size = 13;       // the title lines
+constexpr double axis_title_size = 12;  // the axis titles
+constexpr double tick_size = 11;        // the tick values
+// A sans-serif digit or capital is at most about 0.6 em wide: the room
+// kept for the tick values beside the y axis and below the last x tick.
+constexpr double character_width = 0.6;
+constexpr double tick_length = 5;
+// The data stand this far inside the axes, so that no point sits on one.
+constexpr double inset = 8;
+constexpr double marker_radius = 2.5;
+constexpr char font_family[] =
+    "Helvetica, Arial, &apos;Liberation Sans&apos;, &apos;DejaVu Sans&apos;, sans-serif";
+
+// A coordinate to two decimals (a hundredth of a point is far below what
+// print shows), without trailing zeros and never "-0".
+void append_number(std::string& out, double v) {
+    char buffer[400];
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+    if (error != std::errc()) {
+        out += '0';
+        return;
+    }
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    while (text.back() == '0') text.remove_suffix(1);
+    if (text.back() == '.') text.remove_suffix(1);
+    if (text == "-0") text = "0";
+    out += text;
+}
+
+void attribute(std::string& out, std::string_view name, double v) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_number(out, v);
+    out += '"';
+}
+
+// Text as XML character data: printable ASCII, "?" for any other byte
+// (names come from data files in any code page), markup escaped.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E) c = '?';
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The words of a window text, each run of blanks one blank.
+std::string words(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// Cuts the segment a-b to the box (Liang and Barsky 1984); false when no
+// part of it lies inside.
+bool cut_to_box(Point& a, Point& b, const Box& box) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return false;
+    }
+    const Point start = a;
+    if (t0 > 0.0) a = {start.x + t0 * dx, start.y + t0 * dy};
+    if (t1 < 1.0) b = {start.x + t1 * dx, start.y + t1 * dy};
+    return true;
+}
+
+// An axis: its ticks and the stretch of the page it maps them to.
+struct Axis {
+    AxisTicks ticks;
+    double from = 0.0;  // page coordinate of ticks.low
+    double to = 0.0;    // page coordinate of ticks.high
+    // Halves keep the differences of values near the largest reals finite.
+    double place(double v) const {
+        const double u = (v / 2 - ticks.low / 2) / (ticks.high / 2 - ticks.low / 2);
+        return from + u * (to - from);
+    }
+};
+
+std::size_t widest(const std::vector<std::string>& labels) {
+    std::size_t w = 0;
+    for (const std::string& l : labels) w = std::max(w, l.size());
+    return w;
+}
+
+// The vertices of a line in data units: a curve through its points, steps
+// along them, or the straight pieces from the x axis's low end over the
+// breaks inside it to its high end.
+std::vector<Point> vertices(const PlotLine& line, const AxisTicks& x_axis) {
+    std::vector<Point> out;
+    auto add = [&](double x, double y) {
+        if (!out.empty() && out.back().x == x && out.back().y == y) return;
+        out.push_back({x, y});
+    };
+    switch (line.kind) {
+        case PlotLine::Kind::curve:
+            for (std::size_t i = 0; i < line.x.size(); ++i) add(line.x[i], line.y[i]);
+            break;
+        case PlotLine::Kind::steps:
+            for (std::size_t i = 0; i < line.x.size(); ++i) {
+                if (i > 0) add(line.x[i], line.y[i - 1]);
+                add(line.x[i], line.y[i]);
+            }
+            break;
+        case PlotLine::Kind::across: {
+            std::size_t k = 0;
+            // Pieces whose stretch ends before the axis begins are not seen.
+            while (k < line.breaks.size() && !(line.breaks[k] > x_axis.low)) ++k;
+            add(x_axis.low, line.pieces[k].at(x_axis.low));
+            for (; k < line.breaks.size() && line.breaks[k] < x_axis.high; ++k)
+                add(line.breaks[k], line.pieces[k].at(line.breaks[k]));
+            add(x_axis.high, line.pieces[k].at(x_axis.high));
+            break;
+        }
+    }
+    return out;
+}
+
+class Figure {
+public:
+    explicit Figure(const PlotDescription& plot) : plot_(plot) {}
+
+    std::optional<std::string> document() {
+        const PlotRange& xr = plot_.x_range;
+        const PlotRange& yr = plot_.y_range;
+        if (xr.empty() || yr.empty()) return std::nullopt;
+        for (double v : {xr.low, xr.high, yr.low, yr.high})
+            if (!std::isfinite(v)) return std::nullopt;
+        x_.ticks = axis_ticks(xr.low, xr.high);
+        y_.ticks = axis_ticks(yr.low, yr.high);
+        title_lines();
+        lay_out();
+
+        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+        attribute(out, "width", page_width);
+        attribute(out, "height", page_height);
+        out += " viewBox=\"0 0 480 360\" font-family=\"";
+        out += font_family;
+        out += "\">\n";
+        out += "<title>" + escaped(title()) + "</title>\n";
+        out += "<desc>" + escaped(description()) + "</desc>\n";
+        out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+        out += titles_;
+        out += x_axis();
+        out += y_axis();
+        out += points();
+        out += lines();
+        out += "</svg>\n";
+        return out;
+    }
+
+private:
+    // The window's texts from the top row down, as words.
+    void title_lines() {
+        std::vector<PlotText> texts = plot_.texts;
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const PlotText& a, const PlotText& b) { return a.row < b.row; });
+        double baseline = 8 + title_size;
+        titles_ = "<g id=\"title\" font-size=\"13\" text-anchor=\"middle\" fill=\"black\">\n";
+        for (const PlotText& t : texts) {
+            const std::string line = words(t.text);
+            if (line.empty()) continue;
+            titles_ += "<text";
+            attribute(titles_, "x", page_width / 2);
+            attribute(titles_, "y", baseline);
+            titles_ += ">" + escaped(line) + "</text>\n";
+            lines_of_title_.push_back(line);
+            baseline += title_size * 1.3;
+        }
+        titles_ += "</g>\n";
+        top_ = baseline - title_size * 1.3 + 14;
+    }
+
+    // The plot area: room on the left for the y axis's title and values,
+    // below for the x axis's values and title, on the right for half the
+    // last x value.
+    void lay_out() {
+        const double y_label_width = widest(y_.ticks.labels) * character_width * tick_size;
+        const double last_x_half = x_.ticks.labels.back().size() * character_width * tick_size / 2;
+        left_ = 10 + axis_title_size + 8 + y_label_width + 4 + tick_length;
+        right_ = page_width - std::max(16.0, last_x_half + 6);
+        bottom_ = page_height - (10 + axis_title_size + 8 + tick_size + 4 + tick_length);
+        x_.from = left_ + inset;
+        x_.to = right_ - inset;
+        y_.from = bottom_ - inset;
+        y_.to = top_ + inset;
+    }
+
+    std::string title() const {
+        return plot_.name + ": " + plot_.y_title + " against " + plot_.x_title;
+    }
+
+    std::string description() const {
+        std::string d = std::to_string(plot_.x.size()) + " points of " + plot_.y_title +
+                        " against " + plot_.x_title;
+        for (const PlotLine& line : plot_.lines) {
+            d += ", ";
+            if (line.kind == PlotLine::Kind::steps) {
+                d += "the fitted step function";
+            } else if (line.kind == PlotLine::Kind::curve) {
+                d += "the fitted curve";
+            } else if (!line.breaks.empty()) {
+                d += "two fitted lines meeting at " + plot_.x_title + " = " +
+                     short_value(line.breaks.front());
+            } else if (line.role == "equality") {
+                d += "the line of equality";
+            } else if (line.role == "zero") {
+                d += "the line of zero";
+            } else if (line.role == "structural") {
+                d += "the structural relation " + plot_.y_title + " = " +
+                     short_value(line.pieces.front().intercept) + " + " +
+                     short_value(line.pieces.front().slope) + " " + plot_.x_title;
+            } else {
+                d += "the " + line.role + " (" + short_value(line.pieces.front().intercept) +
+                     ", dashed)";
+            }
+        }
+        d += ". " + plot_.x_title + " from " + x_.ticks.labels.front() + " to " +
+             x_.ticks.labels.back() + "; " + plot_.y_title + " from " + y_.ticks.labels.front() +
+             " to " + y_.ticks.labels.back() + ".";
+        for (const std::string& l : lines_of_title_) d += " " + l + ".";
+        return d;
+    }
+
+    std::string x_axis() const {
+        std::string out =
+            "<g id=\"x-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
+        attribute(out, "x1", left_);
+        attribute(out, "y1", bottom_);
+        attribute(out, "x2", right_);
+        attribute(out, "y2", bottom_);
+        out += "/>\n";
+        std::string labels =
+            "<g class=\"tick-labels\" font-size=\"11\" text-anchor=\"middle\" stroke=\"none\" "
+            "fill=\"black\">\n";
+        for (std::size_t i = 0; i < x_.ticks.values.size(); ++i) {
+            const double x = x_.place(x_.ticks.values[i]);
+            out += "<line class=\"tick\"";
+            attribute(out, "x1", x);
+            attribute(out, "y1", bottom_);
+            attribute(out, "x2", x);
+            attribute(out, "y2", bottom_ + tick_length);
+            out += "/>\n";
+            labels += "<text";
+            attribute(labels, "x", x);
+            attribute(labels, "y", bottom_ + tick_length + 3 + tick_size);
+            labels += ">" + escaped(x_.ticks.labels[i]) + "</text>\n";
+        }
+        out += labels + "</g>\n";
+        out +=
+            "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
+            "fill=\"black\"";
+        attribute(out, "x", (left_ + right_) / 2);
+        attribute(out, "y", page_height - 10);
+        out += ">" + escaped(plot_.x_title) + "</text>\n</g>\n";
+        return out;
+    }
+
+    std::string y_axis() const {
+        std::string out =
+            "<g id=\"y-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
+        attribute(out, "x1", left_);
+        attribute(out, "y1", top_);
+        attribute(out, "x2", left_);
+        attribute(out, "y2", bottom_);
+        out += "/>\n";
+        std::string labels =
+            "<g class=\"tick-labels\" font-size=\"11\" text-anchor=\"end\" stroke=\"none\" "
+            "fill=\"black\">\n";
+        for (std::size_t i = 0; i < y_.ticks.values.size(); ++i) {
+            const double y = y_.place(y_.ticks.values[i]);
+            out += "<line class=\"tick\"";
+            attribute(out, "x1", left_ - tick_length);
+            attribute(out, "y1", y);
+            attribute(out, "x2", left_);
+            attribute(out, "y2", y);
+            out += "/>\n";
+            labels += "<text";
+            attribute(labels, "x", left_ - tick_length - 3);
+            // The digits' middle on the tick: capitals are about 0.7 em high.
+            attribute(labels, "y", y + 0.35 * tick_size);
+            labels += ">" + escaped(y_.ticks.labels[i]) + "</text>\n";
+        }
+        out += labels + "</g>\n";
+        const double x = 10 + axis_title_size;
+        const double y = (top_ + bottom_) / 2;
+        out +=
+            "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
+            "fill=\"black\"";
+        attribute(out, "x", x);
+        attribute(out, "y", y);
+        out += " transform=\"rotate(-90 ";
+        append_number(out, x);
+        out += ' ';
+        append_number(out, y);
+        out += ")\">" + escaped(plot_.y_title) + "</text>\n</g>\n";
+        return out;
+    }
+
+    std::string points() const {
+        std::string out = "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
+        for (std::size_t i = 0; i < plot_.x.size(); ++i) {
+            out += "<circle";
+            attribute(out, "cx", x_.place(plot_.x[i]));
+            attribute(out, "cy", y_.place(plot_.y[i]));
+            attribute(out, "r", marker_radius);
+            out += "/>\n";
+        }
+        return out + "</g>\n";
+    }
+
+    // Each line in page units, cut to the plot area (the axes' stretch
+    // with its inset): a stretch that leaves the area and comes back is
+    // two polylines.
+    std::string lines() const {
+        std::string out =
+            "<g id=\"lines\" fill=\"none\" stroke=\"black\" stroke-linejoin=\"round\">\n";
+        const Box box{left_, top_, right_, bottom_};
+        for (const PlotLine& line : plot_.lines) {
+            std::vector<Point> page;
+            for (const Point& p : vertices(line, x_.ticks))
+                page.push_back({x_.place(p.x), y_.place(p.y)});
+            std::vector<Point> piece;
+            auto emit = [&] {
+                if (piece.size() >= 2) {
+                    out += "<polyline class=\"" + escaped(line.role) + "\"";
+                    if (line.role == "fit" || line.role == "structural") {
+                        out += " stroke-width=\"1.2\"";
+                    } else if (line.in_window) {
+                        out += " stroke-width=\"0.8\"";
+                    } else {
+                        out += " stroke-width=\"1\" stroke-dasharray=\"5 3\"";
+                    }
+                    out += " points=\"";
+                    for (std::size_t i = 0; i < piece.size(); ++i) {
+                        if (i > 0) out += ' ';
+                        append_number(out, piece[i].x);
+                        out += ',';
+                        append_number(out, piece[i].y);
+                    }
+                    out += "\"/>\n";
+                }
+                piece.clear();
+            };
+            for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+                Point a = page[i], b = page[i + 1];
+                const bool finite = std::isfinite(a.x) && std::isfinite(a.y) &&
+                                    std::isfinite(b.x) && std::isfinite(b.y);
+                if (!finite || !cut_to_box(a, b, box)) {
+                    emit();
+                    continue;
+                }
+                // A stretch that starts where the last one ended continues it.
+                if (piece.empty() || piece.back().x != a.x || piece.back().y != a.y) {
+                    emit();
+                    piece.push_back(a);
+                }
+                piece.push_back(b);
+            }
+            emit();
+        }
+        return out + "</g>\n";
+    }
+
+    const PlotDescription& plot_;
+    Axis x_, y_;
+    std::string titles_;
+    std::vector<std::string> lines_of_title_;
+    double left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> svg_figure(const PlotDescription& plot) {
+    return Figure(plot).document();
+}
+
+}  // namespace tavrin
