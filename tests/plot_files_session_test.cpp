@@ -108,6 +108,11 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
     EXPECT_EQ(texts_of(lowess, "title"),
               (std::vector<std::string>{"LOWESS Robust fit (2 iterations) (f = .50)",
                                         "Y: PETALLEN vs X: SEPALLEN"}));
+    // STRUCTURE's scatter: the flowers and the structural line, one polyline.
+    const std::string scatter = session.host.files.get("RUN-5.SVG");
+    EXPECT_EQ(count(scatter, "<circle "), 150);
+    EXPECT_EQ(count(scatter, "<polyline "), 1);
+    EXPECT_EQ(count(scatter, "class=\"structural\""), 1);
     // No window, no pause: only the commands were read.
     EXPECT_EQ(session.host.console.reads(), static_cast<int>(script.size()) + 1);
 }

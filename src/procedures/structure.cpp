@@ -344,12 +344,19 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
             report.line(plot_caption, {name1, name2});
             report.line(correlation, {r}, 1, 0);
             pause_on_screen(report, settings.command_file_active, plot_pause);
-            if (settings.plot_files != nullptr) {
-                save_reference_plot(*settings.plot_files, yc, xc, n, reference_scatter, name2,
-                                    name1);
-            }
         }
     }
+    // The scatter's plot file, with the structural line once it is known
+    // (in data units), or without it when there is none.
+    const bool scatter_file = structure && !graphics && settings.plot_files != nullptr;
+    auto save_scatter = [&](const double* line) {
+        if (!scatter_file) return;
+        if (line == nullptr) {
+            save_reference_plot(*settings.plot_files, yc, xc, n, reference_scatter, name2, name1);
+        } else {
+            save_structure_plot(*settings.plot_files, yc, xc, n, name2, name1, line[0], line[1]);
+        }
+    };
 
     // The means in scaled units.
     const double mx = std::ldexp(m.mx, -ex);
@@ -384,6 +391,7 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
     // rounding of its terms) leaves no slope.
     if (m.sxy == 0) {
         report.line(no_slope, {});
+        save_scatter(nullptr);
         return;
     }
     const StructuralSlope slope = structural_slope(m.sxx, m.syy, m.sxy, mu);
@@ -391,8 +399,13 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
     const double alpha = my - beta * mx;
     if (!std::isfinite(beta) || !std::isfinite(alpha)) {
         report.line(no_slope, {});
+        save_scatter(nullptr);
         return;
     }
+    const double line_in_data_units[2] = {std::ldexp(alpha, ey), std::ldexp(beta, ey - ex)};
+    const bool line_is_finite =
+        std::isfinite(line_in_data_units[0]) && std::isfinite(line_in_data_units[1]);
+    save_scatter(line_is_finite ? line_in_data_units : nullptr);
     write_line(report, name1, alpha, beta, name2, mx - my / beta, ey, ex);
 
     // Creasy's interval: the angle of the line in the scaled plane, plus or
