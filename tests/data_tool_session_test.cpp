@@ -160,7 +160,8 @@ TEST(DataToolSession, FilesWrittenByRImportAnalyseAndComeBack) {
                 if (i == 0 && !c.rename) {
                     for (char& ch : cell) ch = static_cast<char>(std::toupper(ch));
                 }
-                if (i > 0 && cell == "NA") cell.clear();
+                // A missing value comes back as R writes it.
+                if (i > 0 && cell.empty()) cell = "NA";
                 // A decimal comma comes back as a point.
                 if (i > 0 && !c.rename) std::replace(cell.begin(), cell.end(), ',', '.');
             }

@@ -681,8 +681,11 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
             if (is_text_name(header.names[j])) {
                 out += csv_field(without_trailing_blanks(c.texts[j]));
             } else if (!std::isfinite(c.values[j])) {
-                ++not_numbers[j];  // no number to write: left empty, a missing value
-            } else if (c.values[j] != missing_value) {
+                ++not_numbers[j];  // no number to write: a missing value
+                out += "NA";
+            } else if (c.values[j] == missing_value) {
+                out += "NA";  // as R writes and reads a missing value
+            } else {
                 out += format_value(c.values[j]);
             }
         }

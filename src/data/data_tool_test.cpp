@@ -619,15 +619,16 @@ TEST(DataToolExport, RoundTripsThroughASystemFile) {
         std::string exported;
     } cases[] = {
         {"canonical",
-         "X,Y(1),CITY$\n1.5,-2,Reno\n,3,\n0.1,1e+20,\"a,b\"\n-0,5e-324,\"say \"\"x\"\"\"\n", ""},
+         "X,Y(1),CITY$\n1.5,-2,Reno\nNA,3,\n0.1,1e+20,\"a,b\"\n-0,5e-324,\"say \"\"x\"\"\"\n", ""},
+        {"an empty numeric field is NA", "X,Y\n,3\n", "X,Y\nNA,3\n"},
         {"iris rows", "SEPALLEN,SEPALWID,SPECIES$\n5.1,3.5,setosa\n7,3.2,versicolor\n", ""},
-        {"other spellings", "x , y\r\n5.10,NA\r\n\r\n1E2, 3 \r\n", "X,Y\n5.1,\n100,3\n"},
+        {"other spellings", "x , y\r\n5.10,NA\r\n\r\n1E2, 3 \r\n", "X,Y\n5.1,NA\n100,3\n"},
         {"texts lose trailing blanks, keep leading ones", "T\n\"  a  \"\nb   \n",
          "T$\n\"  a\"\nb\n"},
-        {"the missing-value code itself", "M\n-1e36\n-1.0E+36\n1\n", "M\n\"\"\n\"\"\n1\n"},
+        {"the missing-value code itself", "M\n-1e36\n-1.0E+36\n1\n", "M\nNA\nNA\n1\n"},
         {"one column of empty texts", "T$\n\"\"\n\"\"\n", ""},
         {"one column: an empty line is a missing value", "\n\nX\n1\n\n3\n\n",
-         "X\n1\n\"\"\n3\n\"\"\n"},
+         "X\n1\nNA\n3\nNA\n"},
     };
     for (const auto& c : cases) {
         std::string bytes;
@@ -839,7 +840,7 @@ TEST(DataToolCommandLine, BadCsvLeavesNoFile) {
 // CSV file to system file to CSV file through the command line.
 TEST(DataToolCommandLine, ImportExportInfo) {
     ScratchDir dir;
-    const std::string csv = "WEIGHT,HEIGHT,NAME$\n61.5,172,Ann\n,180,\"Bo, Jr.\"\n";
+    const std::string csv = "WEIGHT,HEIGHT,NAME$\n61.5,172,Ann\nNA,180,\"Bo, Jr.\"\n";
     testing::write_file(dir.path("people.csv"), csv);
     testing::write_file(dir.path("PEOPLE.SYS"), "an older file, replaced");
 
@@ -911,8 +912,8 @@ TEST(DataToolCommandLine, Options) {
          "\"\" -> ROWNAME$\n\"Sepal.Length\" -> SEPAL_LE\n\"temp\" -> TEMP\nWrote " + r_sys +
              ": 3 variables (1 text), 2 cases.\n",
          ""},
-        {{"export", r_sys, "--rename-back"}, 0, ",Sepal.Length,temp\n1,5.1,12\n2,4.9,\n", ""},
-        {{"export", r_sys}, 0, "ROWNAME$,SEPAL_LE,TEMP\n1,5.1,12\n2,4.9,\n", ""},
+        {{"export", r_sys, "--rename-back"}, 0, ",Sepal.Length,temp\n1,5.1,12\n2,4.9,NA\n", ""},
+        {{"export", r_sys}, 0, "ROWNAME$,SEPAL_LE,TEMP\n1,5.1,12\n2,4.9,NA\n", ""},
         {{"list", r_sys, "--cases", "1"},
          0,
          "   ROWNAME$  SEPAL_LE  TEMP\n1  1              5.1    12\n(1 more case)\n",
