@@ -1074,6 +1074,10 @@ int run_data_tool(const std::vector<std::string>& args, std::ostream& out, std::
         error = import_options(line, options);
         if (!error.empty()) return fail(err, error);
         const std::string& target = line.files[1];
+        if (same_host_file(in, target)) {
+            return fail(err, "the output file " + quoted(target) +
+                                 " is the input file: nothing is written");
+        }
         if (!ends_in_sys(target)) {
             return fail(err, "the output file " + quoted(target) +
                                  " must end in .SYS, the extension USE looks for");
@@ -1113,6 +1117,10 @@ int run_data_tool(const std::vector<std::string>& args, std::ostream& out, std::
         if (n->empty() || r.ec != std::errc() || r.ptr != end || most_cases < 0) {
             return fail(err, "--cases takes a number of cases, 0 or more");
         }
+    }
+    if (command == "export" && files == 2 && same_host_file(in, line.files[1])) {
+        return fail(err, "the output file " + quoted(line.files[1]) +
+                             " is the input file: nothing is written");
     }
     if (!read_host_file(in, input, error)) return fail(err, error);
     std::string text;

@@ -1056,7 +1056,23 @@ TEST(DataToolCommandLine, Failures) {
         {{"export", dir.path("CUT.SYS"), dir.path("cut.csv")},
          dir.path("CUT.SYS") + " is damaged after case 1"},
         {{"export", dir.path("CUT.SYS")}, dir.path("CUT.SYS") + " is damaged after case 1"},
+        // The output is the input, by its name or through a link: the data
+        // would be replaced by their own CSV text.
+        {{"export", dir.path("GOOD.SYS"), dir.path("GOOD.SYS")},
+         "the output file \"" + dir.path("GOOD.SYS") + "\" is the input file: nothing is written"},
+        {{"export", dir.path("GOOD.SYS"), dir.path("link.csv")},
+         "the output file \"" + dir.path("link.csv") + "\" is the input file: nothing is written"},
+        {{"import", dir.path("link.csv"), dir.path("GOOD.SYS")},
+         "the output file \"" + dir.path("GOOD.SYS") + "\" is the input file: nothing is written"},
     };
+    const std::string good = [&] {
+        std::string bytes;
+        ImportSummary summary;
+        EXPECT_EQ(import_csv("A\n1\n", "a.csv", {}, bytes, summary), no_problems);
+        return bytes;
+    }();
+    testing::write_file(dir.path("GOOD.SYS"), good);
+    ASSERT_EQ(symlink("GOOD.SYS", dir.path("link.csv").c_str()), 0);
     for (const auto& c : cases) {
         ToolRun r = run_tool(c.args);
         const std::string what = c.args.empty() ? "no arguments" : c.args[0];
@@ -1064,8 +1080,9 @@ TEST(DataToolCommandLine, Failures) {
         EXPECT_EQ(r.err, "tavrin-data: " + c.err + "\n") << what;
         EXPECT_EQ(r.out, "") << what;
     }
-    EXPECT_EQ(dir.files(),
-              (std::vector<std::string>{"BAD.SYS", "CUT.SYS", "DIR.SYS", "WIDE.SYS", "a.csv"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"BAD.SYS", "CUT.SYS", "DIR.SYS", "GOOD.SYS",
+                                                      "WIDE.SYS", "a.csv", "link.csv"}));
+    EXPECT_EQ(testing::read_file(dir.path("GOOD.SYS")), good);
 }
 
 TEST(DataToolCommandLine, Help) {

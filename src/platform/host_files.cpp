@@ -84,6 +84,12 @@ std::string through_links(std::string path) {
 
 }  // namespace
 
+bool same_host_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool replace_host_file(const std::string& given, std::string_view bytes, std::string& error) {
     const std::string path = through_links(given);
     const std::size_t slash = path.rfind('/');

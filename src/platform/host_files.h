@@ -11,6 +11,10 @@ namespace tavrin {
 // reason") when it cannot be opened or read.
 bool read_host_file(const std::string& path, std::string& bytes, std::string& error);
 
+// Whether two paths name one file that exists (the same file after
+// following links, or another name of it).
+bool same_host_file(const std::string& a, const std::string& b);
+
 // Creates or replaces the file in one step: the bytes go to a temporary
 // file in the same folder, which is then renamed to `path`. On any failure
 // the temporary file is removed, `path` is as it was, and `error` says why.
