@@ -12,6 +12,7 @@
 #include "data/string_file.h"
 #include "data/system_file.h"
 #include "platform/host_files.h"
+#include "platform/terminal_text.h"
 
 namespace tavrin {
 
@@ -33,10 +34,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool is_control(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
 // The first `most` bytes of a text, fewer when the cut would fall inside a
 // UTF-8 character.
 std::size_t utf8_cut(std::string_view text, std::size_t most) {
@@ -56,9 +53,7 @@ std::size_t display_width(std::string_view text) {
 
 std::string printable(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (is_control(c)) c = '?';
-    }
+    mask_controls(out);
     return out;
 }
 
