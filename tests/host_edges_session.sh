@@ -87,7 +87,7 @@ PATH="$dir/bin:$PATH" timeout 60 "$tavrin" -q long.cmd >out 2>err
 status=$?
 took=$(($(ms) - t0))
 [ "$status" = 1 ] || fail "stalled-lp: exit status $status, expected 1"
-[ "$took" -lt 20000 ] || fail "stalled-lp: took $took ms"
+[ "$took" -lt 25000 ] || fail "stalled-lp: took $took ms"
 has stalled-lp out "The printer could not be written and has been closed."
 has stalled-lp out "The MONITOR is ON."
 shows stalled-lp out "$header"
@@ -116,7 +116,7 @@ make_lp 'cat >/dev/null; exec sleep 300'
 t0=$(ms)
 printf 'USE IRIS\nOUTPUT @\n%s\nQUIT\n' "$report" | PATH="$dir/bin:$PATH" timeout 60 "$tavrin" -q >out 2>err
 took=$(($(ms) - t0))
-[ "$took" -lt 15000 ] || fail "lp-never-ends: took $took ms"
+[ "$took" -lt 25000 ] || fail "lp-never-ends: took $took ms"
 lacks lp-never-ends out "The printer could not be written"
 lp_gone lp-never-ends
 

@@ -64,8 +64,8 @@ private:
 // before it is given up, and how long it may take to end once the report is
 // whole. `lp` copies what it reads to the spooler at once; a command that
 // takes nothing for seconds will not take the rest either.
-constexpr int printer_stall_ms = 5000;
-constexpr int printer_end_ms = 5000;
+constexpr int printer_stall_ms = 10000;
+constexpr int printer_end_ms = 10000;
 // How long a starting lp is watched for ending at once.
 constexpr int printer_start_ms = 200;
 
@@ -89,9 +89,9 @@ public:
         // The end of input lets lp submit the job and end; one that does not
         // end in time (or was given up) is stopped, with whatever it started.
         if (!ended_ && !(failed_ ? wait_for_end(0) : wait_for_end(printer_end_ms))) {
-            kill(-child_, SIGTERM);
+            stop(SIGTERM);
             if (!wait_for_end(500)) {
-                kill(-child_, SIGKILL);
+                stop(SIGKILL);
                 wait_for_end(-1);
             }
         }
@@ -100,7 +100,7 @@ public:
     LpPrinter& operator=(const LpPrinter&) = delete;
 
     // True when lp ends within `ms` milliseconds (before it has its input).
-    bool ends_within(int ms) { return wait_for_end(ms) || has_failed(); }
+    bool ends_within(int ms) { return wait_for_end(ms); }
     // Stops lp unheard (it could not start).
     void give_up() { failed_ = true; }
 
@@ -115,6 +115,11 @@ public:
     }
 
 private:
+    // Sends `signal` to lp's process group, or to lp alone when it has none.
+    void stop(int signal) {
+        if (kill(-child_, signal) != 0) kill(child_, signal);
+    }
+
     // Whether lp has ended with an error, or at all: it would take no more.
     bool has_failed() {
         if (!ended_) wait_for_end(0);
@@ -139,8 +144,14 @@ private:
     }
 
     // Writes what is pending; false (and the printer failed) when lp stops
-    // taking it for printer_stall_ms, ends, or a signal interrupts the wait.
+    // taking it for printer_stall_ms, ends, or Ctrl-C interrupts the wait.
+    // SIGINT is held back except while waiting, so that one that comes
+    // between two waits still ends the next one.
     bool send_pending() {
+        sigset_t hold, unheld;
+        sigemptyset(&hold);
+        sigaddset(&hold, SIGINT);
+        sigprocmask(SIG_BLOCK, &hold, &unheld);
         std::size_t done = 0;
         long long last_progress = now_ms();
         while (done < pending_.size()) {
@@ -154,12 +165,14 @@ private:
             const long long left = last_progress + printer_stall_ms - now_ms();
             if (left <= 0 || has_failed()) break;
             // At most a tenth of a second at a time, to see whether lp has ended.
+            const long long wait = std::min<long long>(left, 100);
+            const timespec timeout{0, static_cast<long>(wait) * 1000000L};
             pollfd out{pipe_, POLLOUT, 0};
-            if (poll(&out, 1, static_cast<int>(std::min<long long>(left, 100))) < 0 &&
-                errno == EINTR) {
+            if (ppoll(&out, 1, &timeout, &unheld) < 0 && errno == EINTR) {
                 break;  // Ctrl-C: the printer is given up, the interrupt stays noted
             }
         }
+        sigprocmask(SIG_SETMASK, &unheld, nullptr);
         pending_.erase(0, done);
         if (pending_.empty()) return true;
         failed_ = true;
