@@ -11,7 +11,8 @@ void PlotFiles::restart(std::string_view stem) {
 
 void PlotFiles::save(std::string_view picture) {
     static const Layout saved("(' Plot saved as ', A)");
-    static const Layout saved_past_one("(' Plot saved as ', A, ': ', A, ' was there already and is kept.')");
+    static const Layout saved_past_one(
+        "(' Plot saved as ', A, ': ', A, ' was there already and is kept.')");
     static const Layout saved_past_several(
         "(' Plot saved as ', A, ': ', A, ' to ', A, ' were there already and are kept.')");
     static const Layout not_saved("(' Plot could not be saved as ', A, '.')");

@@ -1,16 +1,16 @@
 #include <dirent.h>
-#include <stdio_ext.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +79,8 @@ long long now_ms() {
 // The printer: `lp` reading the report lines from a pipe. The pipe does not
 // block: a command that stops reading (or never starts) holds a write up for
 // at most printer_stall_ms, and a signal (Ctrl-C) ends the wait at once.
-// A command that has ended with an error status fails the next write.
+// A command that has ended before its input did (an error, as lp's with no
+// printer set up) fails the next write.
 class LpPrinter final : public TextSink {
 public:
     LpPrinter(int pipe, pid_t child) : pipe_(pipe), child_(child) {}
