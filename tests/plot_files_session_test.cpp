@@ -159,18 +159,51 @@ TEST(PlotFilesSession, NumberedFromOneBesideEachReportFile) {
         "LOWESS Y X",
     });
     EXPECT_EQ(plot_messages(screen),
-              (std::vector<std::string>{"Plot saved as B-1.SVG", "Plot saved as C-1.SVG",
-                                        "Plot saved as C-2.SVG", "Plot saved as DATA\\D-1.SVG",
-                                        "Plot saved as C-1.SVG"}));
+              (std::vector<std::string>{
+                  "Plot saved as B-1.SVG", "Plot saved as C-1.SVG", "Plot saved as C-2.SVG",
+                  "Plot saved as DATA\\D-1.SVG",
+                  "Plot saved as C-3.SVG: C-1.SVG to C-2.SVG were there already and are kept."}));
     EXPECT_TRUE(session.host.files.has("B-1.SVG"));
     EXPECT_FALSE(session.host.files.has("B-2.SVG"));
     EXPECT_TRUE(session.host.files.has("DATA\\D-1.SVG"));
     // Neither the screen nor the printer nor a refused name has plot files.
     for (const char* stem : {"", "@", "C.TXT", "*"})
         EXPECT_FALSE(session.host.files.has(std::string(stem) + "-1.SVG")) << stem;
-    // The second OUTPUT C wrote its first plot over the first one's.
-    EXPECT_NE(session.host.files.get("C-1.SVG").find("(f = .80)"), std::string::npos);
-    EXPECT_TRUE(session.host.files.has("C-2.SVG"));
+    // The second OUTPUT C did not write C-1.SVG or C-2.SVG: they stay the first one's.
+    EXPECT_EQ(session.host.files.get("C-1.SVG").find("(f = .80)"), std::string::npos);
+    EXPECT_NE(session.host.files.get("C-3.SVG").find("(f = .80)"), std::string::npos);
+}
+
+// Files already in the folder under the plot names (the user's own, or an
+// earlier report's) are never written over: the next free number is taken,
+// and the screen says which names were passed over.
+TEST(PlotFilesSession, NamesAlreadyTakenArePassedOver) {
+    struct Case {
+        std::vector<std::string> taken;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {{"NEWREP-1.SVG"},
+         {"Plot saved as NEWREP-2.SVG: NEWREP-1.SVG was there already and is kept.",
+          "Plot saved as NEWREP-3.SVG"}},
+        {{"NEWREP-2.SVG"},
+         {"Plot saved as NEWREP-1.SVG",
+          "Plot saved as NEWREP-3.SVG: NEWREP-2.SVG was there already and is kept."}},
+        {{"NEWREP-1.SVG", "NEWREP-2.SVG", "NEWREP-3.SVG"},
+         {"Plot saved as NEWREP-4.SVG: NEWREP-1.SVG to NEWREP-3.SVG were there already and are "
+          "kept.",
+          "Plot saved as NEWREP-5.SVG"}},
+    };
+    for (const Case& c : cases) {
+        SessionRun session;
+        put_curve(session);
+        for (const std::string& name : c.taken) session.host.files.put(name, "mine");
+        const std::string screen =
+            session.transcript({"USE XY", "OUTPUT NEWREP", "LOWESS Y X", "ISOTONE Y X"});
+        EXPECT_EQ(plot_messages(screen), c.messages) << c.taken.size();
+        for (const std::string& name : c.taken)
+            EXPECT_EQ(session.host.files.get(name), "mine") << name;
+    }
 }
 
 TEST(PlotFilesSession, FailedWritesAreToldAndTheReportGoesOn) {

@@ -28,12 +28,16 @@ void OutputUnit::write(const Composition& lines) {
         }
     } else if (printer_) {
         printer_control_.render(lines, text);
-        if (!printer_->write(text) || !printer_->flush()) {
-            static const Layout failed(
-                "(' The printer could not be written and has been closed.')");
-            fail(failed);
-        }
+        if (!printer_->write(text) || !printer_->flush()) fail_printer();
     }
+}
+
+// The printer command has ended with an error, could not take the lines, or
+// stopped taking them: the printer is given up, and reports go on on the
+// screen.
+void OutputUnit::fail_printer() {
+    static const Layout failed("(' The printer could not be written and has been closed.')");
+    fail(failed);
 }
 
 void OutputUnit::fail(const Layout& message) {
@@ -64,9 +68,8 @@ void OutputUnit::use_printer(std::unique_ptr<TextSink> printer) {
 void OutputUnit::close() {
     if (file_) file_->flush();
     file_.reset();
-    if (printer_) {
-        printer_->write(printer_control_.finish());
-        printer_->flush();
+    if (printer_ && (!printer_->write(printer_control_.finish()) || !printer_->flush())) {
+        fail_printer();
     }
     printer_.reset();
 }

@@ -39,6 +39,7 @@ public:
 
 private:
     void fail(const Layout& message);
+    void fail_printer();
 
     std::unique_ptr<ByteFile> file_;
     std::unique_ptr<TextSink> printer_;

@@ -1,12 +1,15 @@
 #include <dirent.h>
-#include <stdio_ext.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -57,27 +60,131 @@ private:
     std::FILE* file_;
 };
 
-// The printer: `lp` reading the report lines from a pipe.
+// How long the printer command may go without taking a byte of the report
+// before it is given up, and how long it may take to end once the report is
+// whole. `lp` copies what it reads to the spooler at once; a command that
+// takes nothing for seconds will not take the rest either.
+constexpr int printer_stall_ms = 10000;
+constexpr int printer_end_ms = 10000;
+// How long a starting lp is watched for ending at once.
+constexpr int printer_start_ms = 200;
+
+// Milliseconds on a clock that never goes back.
+long long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The printer: `lp` reading the report lines from a pipe. The pipe does not
+// block: a command that stops reading (or never starts) holds a write up for
+// at most printer_stall_ms, and a signal (Ctrl-C) ends the wait at once.
+// A command that has ended before its input did (an error, as lp's with no
+// printer set up) fails the next write.
 class LpPrinter final : public TextSink {
 public:
-    LpPrinter(std::FILE* pipe, pid_t child) : pipe_(pipe), child_(child) {}
+    LpPrinter(int pipe, pid_t child) : pipe_(pipe), child_(child) {}
     ~LpPrinter() override {
-        std::fclose(pipe_);
-        int status = 0;
-        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        if (pipe_ >= 0 && !failed_) send_pending();
+        if (pipe_ >= 0) close(pipe_);
+        // The end of input lets lp submit the job and end; one that does not
+        // end in time (or was given up) is stopped, with whatever it started.
+        if (!ended_ && !(failed_ ? wait_for_end(0) : wait_for_end(printer_end_ms))) {
+            stop(SIGTERM);
+            if (!wait_for_end(500)) {
+                stop(SIGKILL);
+                wait_for_end(-1);
+            }
         }
     }
     LpPrinter(const LpPrinter&) = delete;
     LpPrinter& operator=(const LpPrinter&) = delete;
 
+    // True when lp ends within `ms` milliseconds (before it has its input).
+    bool ends_within(int ms) { return wait_for_end(ms); }
+    // Stops lp unheard (it could not start).
+    void give_up() { failed_ = true; }
+
     bool write(std::string_view text) override {
-        return std::fwrite(text.data(), 1, text.size(), pipe_) == text.size();
+        if (failed_ || has_failed()) return false;
+        pending_.append(text);
+        return true;
     }
-    bool flush() override { return std::fflush(pipe_) == 0; }
+    bool flush() override {
+        if (failed_ || has_failed()) return false;
+        return send_pending();
+    }
 
 private:
-    std::FILE* pipe_;
+    // Sends `signal` to lp's process group, or to lp alone when it has none.
+    void stop(int signal) {
+        if (kill(-child_, signal) != 0) kill(child_, signal);
+    }
+
+    // Whether lp has ended with an error, or at all: it would take no more.
+    bool has_failed() {
+        if (!ended_) wait_for_end(0);
+        if (ended_) failed_ = true;
+        return failed_;
+    }
+
+    // Reaps lp when it ends within `ms` milliseconds (for ever when negative).
+    bool wait_for_end(int ms) {
+        const long long deadline = now_ms() + ms;
+        for (;;) {
+            int status = 0;
+            const pid_t got = waitpid(child_, &status, ms < 0 ? 0 : WNOHANG);
+            if (got == child_ || (got < 0 && errno == ECHILD)) {
+                ended_ = true;
+                return true;
+            }
+            if (got < 0 && errno != EINTR) return false;
+            if (ms >= 0 && now_ms() >= deadline) return false;
+            if (ms > 0) usleep(5000);
+        }
+    }
+
+    // Writes what is pending; false (and the printer failed) when lp stops
+    // taking it for printer_stall_ms, ends, or Ctrl-C interrupts the wait.
+    // SIGINT is held back except while waiting, so that one that comes
+    // between two waits still ends the next one.
+    bool send_pending() {
+        sigset_t hold, unheld;
+        sigemptyset(&hold);
+        sigaddset(&hold, SIGINT);
+        sigprocmask(SIG_BLOCK, &hold, &unheld);
+        std::size_t done = 0;
+        long long last_progress = now_ms();
+        while (done < pending_.size()) {
+            const ssize_t n = ::write(pipe_, pending_.data() + done, pending_.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                last_progress = now_ms();
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // EPIPE: lp has gone
+            const long long left = last_progress + printer_stall_ms - now_ms();
+            if (left <= 0 || has_failed()) break;
+            // At most a tenth of a second at a time, to see whether lp has ended.
+            const long long wait = std::min<long long>(left, 100);
+            const timespec timeout{0, static_cast<long>(wait) * 1000000L};
+            pollfd out{pipe_, POLLOUT, 0};
+            if (ppoll(&out, 1, &timeout, &unheld) < 0 && errno == EINTR) {
+                break;  // Ctrl-C: the printer is given up, the interrupt stays noted
+            }
+        }
+        sigprocmask(SIG_SETMASK, &unheld, nullptr);
+        pending_.erase(0, done);
+        if (pending_.empty()) return true;
+        failed_ = true;
+        return false;
+    }
+
+    int pipe_;
     pid_t child_;
+    std::string pending_;
+    bool ended_ = false;
+    bool failed_ = false;
 };
 
 std::string find_on_path(const char* program) {
@@ -222,35 +329,59 @@ public:
     std::unique_ptr<TextSink> open_printer() override {
         std::string lp = find_on_path("lp");
         if (lp.empty()) return nullptr;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-        pid_t child = fork();
-        if (child < 0) {
-            close(fds[0]);
-            close(fds[1]);
+        int data[2];
+        int exec_status[2];
+        if (pipe2(data, O_CLOEXEC) != 0) return nullptr;
+        if (pipe2(exec_status, O_CLOEXEC) != 0) {
+            close(data[0]);
+            close(data[1]);
             return nullptr;
         }
+        const pid_t child = fork();
         if (child == 0) {
-            // Ctrl-C at TAVRIN's prompt must not cut a report short at the printer.
+            // A process group of its own, so that a command that has to be
+            // stopped is stopped with whatever it started. Ctrl-C at TAVRIN's
+            // prompt must not cut a report short at the printer; a broken
+            // pipe is lp's own concern again.
+            setpgid(0, 0);
             signal(SIGINT, SIG_IGN);
-            dup2(fds[0], STDIN_FILENO);
-            int null = open("/dev/null", O_WRONLY);
+            signal(SIGPIPE, SIG_DFL);
+            dup2(data[0], STDIN_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
             if (null >= 0) {
                 dup2(null, STDOUT_FILENO);
                 dup2(null, STDERR_FILENO);
             }
             char* const argv[] = {const_cast<char*>("lp"), nullptr};
             execv(lp.c_str(), argv);
+            // The parent learns that lp could not start from this byte; a
+            // started lp closes the pipe on exec instead.
+            const char failed = 1;
+            (void)!::write(exec_status[1], &failed, 1);
             _exit(127);
         }
-        close(fds[0]);
-        std::FILE* f = fdopen(fds[1], "w");
-        if (f == nullptr) {
-            close(fds[1]);
-            waitpid(child, nullptr, 0);
+        close(data[0]);
+        close(exec_status[1]);
+        if (child < 0) {
+            close(data[1]);
+            close(exec_status[0]);
             return nullptr;
         }
-        return std::make_unique<LpPrinter>(f, child);
+        setpgid(child, child);  // either side may come first
+        char byte = 0;
+        ssize_t got = 0;
+        while ((got = ::read(exec_status[0], &byte, 1)) < 0 && errno == EINTR) {
+        }
+        close(exec_status[0]);
+        auto printer = std::make_unique<LpPrinter>(data[1], child);
+        if (got != 0 || fcntl(data[1], F_SETFL, fcntl(data[1], F_GETFL) | O_NONBLOCK) != 0) {
+            printer->give_up();
+            return nullptr;
+        }
+        // lp that has no printer to send to says so and ends at once: a
+        // short look, so that OUTPUT itself reports it.
+        if (printer->ends_within(printer_start_ms)) return nullptr;
+        return printer;
     }
 };
 

@@ -6,6 +6,10 @@ namespace {
 // Only the first 80 characters of a line count; a line far longer than
 // that (a binary file given to SUBMIT) is cut rather than held whole.
 constexpr std::size_t kept_length = 1024;
+// The most bytes one call reads of a line that does not end. A source
+// without line ends (a device, a huge one-line file) is skipped through in
+// such steps, with the reader free to look at Ctrl-C between them.
+constexpr std::size_t step_length = 64 * 1024;
 }  // namespace
 
 bool CommandFile::fill() {
@@ -23,17 +27,23 @@ bool CommandFile::fill() {
 
 bool CommandFile::read_line(std::string& line) {
     line.clear();
-    bool any = false;
+    std::size_t read = 0;
     for (;;) {
         if (pos_ >= buffer_.size() && !fill()) break;
-        char c = buffer_[pos_++];
-        any = true;
+        if (read == step_length) return true;  // a blank line for now; the line goes on
+        const char c = buffer_[pos_++];
+        ++read;
+        in_line_ = true;
         if (c == '\n') break;
-        if (line.size() < kept_length) line += c;
+        if (partial_.size() < kept_length) partial_ += c;
     }
+    if (!in_line_) return false;
+    in_line_ = false;
+    line.swap(partial_);
+    partial_.clear();
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (any) ++line_number_;
-    return any;
+    ++line_number_;
+    return true;
 }
 
 }  // namespace tavrin
