@@ -111,14 +111,29 @@ has interrupted-lp out "Command file interrupted."
 lp_gone interrupted-lp
 
 # lp that takes the whole report but never ends: closing waits a bounded
-# time, then stops it.
+# time, then stops it, and says so (the job may not have been submitted).
 make_lp 'cat >/dev/null; exec sleep 300'
 t0=$(ms)
 printf 'USE IRIS\nOUTPUT @\n%s\nQUIT\n' "$report" | PATH="$dir/bin:$PATH" timeout 60 "$tavrin" -q >out 2>err
 took=$(($(ms) - t0))
 [ "$took" -lt 25000 ] || fail "lp-never-ends: took $took ms"
-lacks lp-never-ends out "The printer could not be written"
+has lp-never-ends out "The printer could not be written and has been closed."
 lp_gone lp-never-ends
+
+# lp that takes the whole report and then ends with an error (or without
+# one): told when OUTPUT closes the printer (or not).
+for ending in 1 0; do
+    make_lp "cat >/dev/null; exit $ending"
+    printf 'USE IRIS\nOUTPUT @\n%s\nOUTPUT *\nMONITOR ON\n' "$report" |
+        PATH="$dir/bin:$PATH" timeout 60 "$tavrin" -q >out 2>err
+    if [ "$ending" = 1 ]; then
+        has lp-ends-with-error out "The printer could not be written and has been closed."
+    else
+        lacks lp-ends-well out "The printer could not be written"
+    fi
+    has lp-ends-$ending out "The MONITOR is ON."
+    lp_gone lp-ends-$ending
+done
 
 # --- A command source without line ends: Ctrl-C ends the run at once.
 t0=$(ms)

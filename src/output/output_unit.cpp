@@ -68,7 +68,8 @@ void OutputUnit::use_printer(std::unique_ptr<TextSink> printer) {
 void OutputUnit::close() {
     if (file_) file_->flush();
     file_.reset();
-    if (printer_ && (!printer_->write(printer_control_.finish()) || !printer_->flush())) {
+    if (printer_ && (!printer_->write(printer_control_.finish()) || !printer_->flush() ||
+                     !printer_->close())) {
         fail_printer();
     }
     printer_.reset();

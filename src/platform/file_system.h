@@ -37,6 +37,9 @@ public:
     virtual ~TextSink() = default;
     virtual bool write(std::string_view text) = 0;
     virtual bool flush() = 0;
+    // Ends the output; false when what was written has not reached its
+    // destination after all (a printer command that ended with an error).
+    virtual bool close() { return flush(); }
 };
 
 enum class Existence { absent, present, invalid_name };

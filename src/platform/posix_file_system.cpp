@@ -84,21 +84,15 @@ long long now_ms() {
 class LpPrinter final : public TextSink {
 public:
     LpPrinter(int pipe, pid_t child) : pipe_(pipe), child_(child) {}
-    ~LpPrinter() override {
-        if (pipe_ >= 0 && !failed_) send_pending();
-        if (pipe_ >= 0) close(pipe_);
-        // The end of input lets lp submit the job and end; one that does not
-        // end in time (or was given up) is stopped, with whatever it started.
-        if (!ended_ && !(failed_ ? wait_for_end(0) : wait_for_end(printer_end_ms))) {
-            stop(SIGTERM);
-            if (!wait_for_end(500)) {
-                stop(SIGKILL);
-                wait_for_end(-1);
-            }
-        }
-    }
+    ~LpPrinter() override { end_input(); }
     LpPrinter(const LpPrinter&) = delete;
     LpPrinter& operator=(const LpPrinter&) = delete;
+
+    // True when lp took the whole report and ended without an error.
+    bool close() override {
+        end_input();
+        return !failed_ && ended_ && exit_status_ == 0;
+    }
 
     // True when lp ends within `ms` milliseconds (before it has its input).
     bool ends_within(int ms) { return wait_for_end(ms); }
@@ -116,6 +110,24 @@ public:
     }
 
 private:
+    // Sends what is pending and closes lp's input, then waits for lp.
+    void end_input() {
+        if (pipe_ < 0) return;
+        if (!failed_) send_pending();
+        ::close(pipe_);
+        pipe_ = -1;
+        // The end of input lets lp submit the job and end; one that does not
+        // end in time (or was given up) is stopped, with whatever it started.
+        if (!ended_ && !(failed_ ? wait_for_end(0) : wait_for_end(printer_end_ms))) {
+            stop(SIGTERM);
+            if (!wait_for_end(500)) {
+                stop(SIGKILL);
+                wait_for_end(-1);
+            }
+            failed_ = true;  // stopped: the job may not have been submitted
+        }
+    }
+
     // Sends `signal` to lp's process group, or to lp alone when it has none.
     void stop(int signal) {
         if (kill(-child_, signal) != 0) kill(child_, signal);
@@ -136,6 +148,7 @@ private:
             const pid_t got = waitpid(child_, &status, ms < 0 ? 0 : WNOHANG);
             if (got == child_ || (got < 0 && errno == ECHILD)) {
                 ended_ = true;
+                if (got == child_) exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
                 return true;
             }
             if (got < 0 && errno != EINTR) return false;
@@ -184,6 +197,7 @@ private:
     pid_t child_;
     std::string pending_;
     bool ended_ = false;
+    int exit_status_ = 0;
     bool failed_ = false;
 };
 
