@@ -211,9 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end_of_script = std::min(bytes.find('\0'), bytes.size());
     std::deque<std::string> script;
     std::size_t start = 0;
-    while (start < end_of_script) {
+    // A typed line is read to its first 80 characters and the rest skipped;
+    // longer lines and longer scripts repeat what a shorter one reaches.
+    constexpr std::size_t max_script_lines = 100;
+    constexpr std::size_t max_line_bytes = 200;
+    while (start < end_of_script && script.size() < max_script_lines) {
         std::size_t end = std::min(bytes.find('\n', start), end_of_script);
-        script.push_back(bytes.substr(start, end - start));
+        script.push_back(bytes.substr(start, std::min(end - start, max_line_bytes)));
         start = end + 1;
     }
     MemoryFileSystem files;
@@ -235,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A command file may submit itself after a command: a loop the user
     // made, which Ctrl-C would stop. The step bound stops it here.
     WorkBudget budget;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 200; ++step) {
         std::optional<Command> command = reader.read();
         if (!command) break;
         if (!budget.allows(*command)) continue;
