@@ -18,9 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <random>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,7 +119,6 @@ private:
         return a;
     }
 };
-
 
 // ---------------------------------------------------------------- mutator
 
