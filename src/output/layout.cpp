@@ -34,6 +34,10 @@ static void check_report_item(const Item& item) {
 #endif
 
 void append_chars(Items& items, std::string_view text) {
+    // One growth for the whole text rather than one per doubling (plot rows
+    // are a hundred characters and more), still geometric over many calls.
+    const std::size_t needed = items.size() + text.size();
+    if (items.capacity() < needed) items.reserve(std::max(needed, 2 * items.capacity()));
     for (char c : text) items.emplace_back(c);
 }
 

@@ -6,9 +6,20 @@
 // Built with the report check, any value that is not a number or any P
 // value outside [0, 1] in a report stops the target, as does a crash, a
 // sanitizer report or a session that runs past its step bound.
+//
+// The mutator below also writes values of the extremes of the number format
+// (the largest doubles, subnormals, powers of two at the overflow and
+// underflow limits, neighbours one unit in the last place apart) over
+// values of the data files' case records: byte mutations almost never make
+// them, and they are where sums of squares overflow and ratios underflow.
+#include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,24 +72,150 @@ std::size_t take_length(const std::string& bytes, std::size_t& at) {
     return static_cast<unsigned char>(two[0]) | (static_cast<std::size_t>(two[1] & 0x7F) << 8);
 }
 
-// The step bound: LOWESS makes NSTEPS + 1 passes as asked, so the script
-// may not ask for more than a few.
-bool asks_for_many_passes(const Command& command) {
-    int steps = 0;
-    return command.index == cmd_nsteps && read_integer_field(command.argument, 10, steps) &&
-           steps > 50;
+// The work bound of one input. LOWESS makes NSTEPS + 1 passes as asked,
+// so the script may not ask for more than a few; ACE and ESTIMATE iterate
+// up to 20 outer passes of smoothers over every variable, so an input runs
+// them only a few times; any other procedure runs a few times per input (a
+// command file that submits itself would otherwise run it hundreds of
+// times, each run reaching nothing the first did not). A command over its
+// budget is skipped, as if it had not been typed.
+class WorkBudget {
+public:
+    bool allows(const Command& command) {
+        switch (command.index) {
+            case cmd_nsteps: {
+                int steps = 0;
+                return !(read_integer_field(command.argument, 10, steps) && steps > 10);
+            }
+            case cmd_ace:
+            case cmd_estimate:
+                return ace_runs_left_-- > 0;
+            case cmd_lowess:
+            case cmd_isotone:
+            case cmd_dip:
+            case cmd_normal:
+            case cmd_two_phase:
+            case cmd_zero:
+            case cmd_structure:
+            case cmd_compare:
+            case cmd_pearson:
+            case cmd_jn:
+            case cmd_paired:
+            case cmd_regress:
+            case cmd_save:
+                return runs_left_[command.index]-- > 0;
+            default:
+                return true;
+        }
+    }
+
+private:
+    int ace_runs_left_ = 3;
+    std::array<int, cmd_varratio + 1> runs_left_ = filled(6);
+
+    static std::array<int, cmd_varratio + 1> filled(int n) {
+        std::array<int, cmd_varratio + 1> a{};
+        a.fill(n);
+        return a;
+    }
+};
+
+// ---------------------------------------------------------------- mutator
+
+// Extreme doubles, both signs given where the sign matters.
+const std::array<double, 24> extreme_values = {
+    DBL_MAX,
+    -DBL_MAX,
+    1.7e308,
+    -1.7e308,
+    0x1p1023,
+    0x1p1000,
+    0x1p512,       // its square overflows,
+    0x1p511,       // this one's does not
+    1.0e154,       // squares near the overflow limit
+    -1.0e154,
+    1.0e-154,      // squares near the underflow limit
+    DBL_MIN,       // the smallest normal number
+    0x1p-1000,
+    1.0e-320,      // subnormal
+    -1.0e-320,
+    DBL_TRUE_MIN,  // the smallest subnormal
+    -1.0e36,       // the system file's missing value
+    std::nextafter(-1.0e36, 0.0),  // a number, one unit from the missing value
+    1.0,
+    std::nextafter(1.0, 2.0),
+    std::nextafter(1.0, 0.0),
+    1.0e15,
+    1.0e15 + 1.0,
+    0.1,
+};
+
+// The offsets of the values in the case records of one framed system file
+// at `at` .. `end` of the input: records are a length byte (at most 128),
+// the bytes and the length again; a 129 (0x81) marks a full block of 128
+// bytes that the record continues after, a 130 (0x82) the end. The first
+// records (header, comments, names) are skipped with the rest: a value
+// written there makes a header the reader refuses, which the byte
+// mutations find anyway.
+void value_offsets(const std::uint8_t* data, std::size_t at, std::size_t end,
+                   std::vector<std::size_t>& offsets) {
+    if (at < end && data[at] == 'K') ++at;
+    while (at < end) {
+        const unsigned length = data[at];
+        if (length == 0x82) break;
+        const std::size_t bytes = length == 0x81 ? 128 : length;
+        if (at + bytes + 2 > end) break;
+        for (std::size_t k = 0; k + 8 <= bytes; k += 8) offsets.push_back(at + 1 + k);
+        at += bytes + 2;
+    }
 }
 
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
+                                        std::size_t max_size);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+    std::minstd_rand random(seed);
+    // One mutation in four writes an extreme value over a case value.
+    if (random() % 4 == 0) {
+        const std::uint8_t* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+        if (nul != nullptr) {
+            std::size_t at = static_cast<std::size_t>(nul - data) + 1;
+            std::vector<std::size_t> offsets;
+            for (int file = 0; file < 2 && at + 2 <= size; ++file) {
+                const std::size_t length =
+                    std::min<std::size_t>(data[at] | ((data[at + 1] & 0x7F) << 8), size - at - 2);
+                value_offsets(data, at + 2, at + 2 + length, offsets);
+                at += 2 + length;
+            }
+            if (!offsets.empty()) {
+                const double value = extreme_values[random() % extreme_values.size()];
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                if (random() % 4 == 0) bits ^= 1;  // a neighbour one unit in the last place away
+                const std::size_t offset = offsets[random() % offsets.size()];
+                for (int i = 0; i < 8; ++i) data[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+                return size;
+            }
+        }
+    }
+    return LLVMFuzzerMutate(data, size, max_size);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t end_of_script = std::min(bytes.find('\0'), bytes.size());
     std::deque<std::string> script;
     std::size_t start = 0;
-    while (start < end_of_script) {
+    // A typed line is read to its first 80 characters and the rest skipped;
+    // longer lines and longer scripts repeat what a shorter one reaches.
+    constexpr std::size_t max_script_lines = 100;
+    constexpr std::size_t max_line_bytes = 200;
+    while (start < end_of_script && script.size() < max_script_lines) {
         std::size_t end = std::min(bytes.find('\n', start), end_of_script);
-        script.push_back(bytes.substr(start, end - start));
+        script.push_back(bytes.substr(start, std::min(end - start, max_line_bytes)));
         start = end + 1;
     }
     MemoryFileSystem files;
@@ -99,10 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CommandReader reader(s.screen, s.command_file);
     // A command file may submit itself after a command: a loop the user
     // made, which Ctrl-C would stop. The step bound stops it here.
-    for (int step = 0; step < 400; ++step) {
+    WorkBudget budget;
+    for (int step = 0; step < 200; ++step) {
         std::optional<Command> command = reader.read();
         if (!command) break;
-        if (asks_for_many_passes(*command)) continue;
+        if (!budget.allows(*command)) continue;
         if (execute(s, *command) == Outcome::quit) break;
     }
     s.output_unit.close();
