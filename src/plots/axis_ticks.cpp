@@ -102,7 +102,9 @@ AxisTicks axis_ticks(double low, double high) {
     // the data more than 6 times; this one then spans it more than 2.4
     // times: at least 4 ticks. (Halves of the ends keep the span finite.)
     const double span = high / 2 - low / 2;
-    Step s{10, static_cast<int>(std::floor(std::log10(span * 2 / most_ticks)))};
+    // The logarithm of 2·span/most_ticks without forming 2·span, which
+    // overflows for data near the largest doubles.
+    Step s{10, static_cast<int>(std::floor(std::log10(span) + std::log10(2.0 / most_ticks)))};
     double first = 0.0, last = 0.0;
     for (int tries = 0; tries < 12; ++tries, s = next(s)) {
         first = std::floor(low / s.value());

@@ -93,6 +93,10 @@ TEST(AxisTicksTest, AnAxisEndBeyondTheRealsIsTheData) {
     const AxisTicks t = axis_ticks(1e308, 1.75e308);
     EXPECT_EQ(t.labels, (std::vector<std::string>{"1E308", "1.2E308", "1.4E308", "1.6E308"}));
     EXPECT_EQ(t.high, 1.75e308);
+    // A span that is itself beyond the reals when doubled: steps of 5E307.
+    const AxisTicks wide = axis_ticks(-1.5e308, 1.5e308);
+    EXPECT_GE(wide.labels.size(), 4u);
+    EXPECT_LE(wide.labels.size(), 8u);
 }
 
 TEST(AxisTicksTest, ShortValuesInTheLabelsStyle) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numeric/central_value.h"
 #include "numeric/scaling.h"
@@ -163,6 +164,15 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int
     const double centre = central_value(c.fitted, n, c.block_ends);  // scratch until the fit
     for (int i = 0; i < n; ++i) c.fitted[i] -= centre;
     scale_down(c.weights, n, scaling_exponent(c.weights, n));
+    // Weights more than the whole range of the reals apart: the smallest
+    // would vanish beside the largest and leave blocks of no weight (0/0).
+    // They stay at the smallest normal weight, which is as nothing beside
+    // the largest and keeps the mean of a block of them.
+    for (int i = 0; i < n; ++i) {
+        if (!(c.weights[i] >= std::numeric_limits<double>::min())) {
+            c.weights[i] = std::numeric_limits<double>::min();
+        }
+    }
     // The fit works on the pooled values in the fitted column; y stays as
     // observed for the table and the plot.
     pool_tied_x(c.x, c.fitted, c.weights, n, c.fitted);

@@ -524,7 +524,6 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     }
 
     const double rounding = improvement_rounding(t);
-    const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
     Record record =
         search_splits(out, xs, f, n, rss_line, rounding, [&](int i, Split& s, Record& best) {
             // A group without spread in x has no line.
@@ -551,7 +550,8 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
             s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
             Shown shown = offer_joins(
                 ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
-            monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t), shown.value * y_scale);
+            monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t),
+                        std::ldexp(shown.value, 2 * t.y_axis.exponent()));
         });
     if (record.interrupted) return false;
     if (!record.found) {
@@ -657,7 +657,6 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
 
     const Frame f(xs, ys, n, t);
     const double rounding = improvement_rounding(t);
-    const double y_scale = std::ldexp(1.0, 2 * t.y_axis.exponent());
     Record record =
         search_splits(out, xs, f, n, t.syy, rounding, [&](int i, Split& s, Record& best) {
             // The sloped group needs spread in x.
@@ -678,7 +677,8 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
             Shown shown = offer_joins(
                 ui, ui1, s, [&](double c) { return zero_join_fit(c, sloped, flat, s.b1, w); },
                 best);
-            monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t), shown.value * y_scale);
+            monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t),
+                        std::ldexp(shown.value, 2 * t.y_axis.exponent()));
         });
     if (record.interrupted) return;
     if (!record.found) {
