@@ -2,6 +2,8 @@
 // writes reports: the screen in a string, the output unit a report file.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,6 +30,17 @@ struct MemoryReport {
     OutputUnit unit;
     ReportWriter report{screen, unit};
 };
+
+// The values with `shift` added and then times 2^scale (both exact for
+// values on a common binary grid), in reverse order when asked.
+inline std::vector<double> transformed(const std::vector<double>& values, double shift, int scale,
+                                       bool reverse = false) {
+    std::vector<double> moved;
+    moved.reserve(values.size());
+    for (double v : values) moved.push_back(std::ldexp(v + shift, scale));
+    if (reverse) std::reverse(moved.begin(), moved.end());
+    return moved;
+}
 
 // The lines of a report file (CR LF ends) that hold any of the texts, each
 // from that text on, with LF ends.

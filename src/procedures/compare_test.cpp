@@ -336,20 +336,15 @@ TEST(CompareMethods, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         {"reversed", 0, 0, true},
     };
     for (const Transform& t : transforms) {
-        std::vector<double> x, y;
-        for (std::size_t i = 0; i < first.size(); ++i) {
-            x.push_back(std::ldexp(first[i] + t.shift, t.scale));
-            y.push_back(std::ldexp(second[i] + t.shift, t.scale));
-        }
-        if (t.reverse) {
-            std::reverse(x.begin(), x.end());
-            std::reverse(y.begin(), y.end());
-        }
-        CompareRun moved(x, y);
+        CompareRun moved(testing::transformed(first, t.shift, t.scale, t.reverse),
+                         testing::transformed(second, t.shift, t.scale, t.reverse));
         const std::string got = moved.r.file();
-        EXPECT_EQ(testing::lines_with(got, invariant), testing::lines_with(file, invariant)) << t.what << "\n" << got;
+        EXPECT_EQ(testing::lines_with(got, invariant), testing::lines_with(file, invariant))
+            << t.what << "\n"
+            << got;
         if (t.scale == 0) {
-            EXPECT_EQ(testing::lines_with(got, summary), testing::lines_with(file, summary)) << t.what;
+            EXPECT_EQ(testing::lines_with(got, summary), testing::lines_with(file, summary))
+                << t.what;
         }
         EXPECT_EQ(got.find("nan"), std::string::npos) << t.what;
         EXPECT_EQ(got.find("inf"), std::string::npos) << t.what;

@@ -200,19 +200,13 @@ TEST(JohnsonNeyman, OffsetScaleAndOrderLeaveTheTestAlone) {
         const std::string file = report_of(d);
         for (const Transform& t : transforms) {
             Data moved;
-            for (std::size_t i = 0; i < d.y.size(); ++i) {
-                moved.y.push_back(std::ldexp(d.y[i] + t.shift_y, t.scale));
-                moved.x.push_back(std::ldexp(d.x[i] + t.shift_x, t.scale));
-                moved.g.push_back(d.g[i]);
-            }
-            if (t.reverse) {
-                std::reverse(moved.y.begin(), moved.y.end());
-                std::reverse(moved.x.begin(), moved.x.end());
-                std::reverse(moved.g.begin(), moved.g.end());
-            }
+            moved.y = testing::transformed(d.y, t.shift_y, t.scale, t.reverse);
+            moved.x = testing::transformed(d.x, t.shift_x, t.scale, t.reverse);
+            moved.g = testing::transformed(d.g, 0, 0, t.reverse);  // the group codes stay
             const std::string got = report_of(moved);
-            EXPECT_EQ(testing::lines_with(got, invariant), testing::lines_with(file, invariant)) << t.what << "\n"
-                                                                               << got;
+            EXPECT_EQ(testing::lines_with(got, invariant), testing::lines_with(file, invariant))
+                << t.what << "\n"
+                << got;
             if (t.scale == 0 && t.shift_x < 1e6) {
                 // The carrier means and the region move with the carrier, to
                 // the last place printed.

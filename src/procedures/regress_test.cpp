@@ -198,15 +198,10 @@ TEST(Regress, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
         const RegressionEffect e =
             regression_effect(d.post.data(), d.pre.data(), static_cast<int>(d.post.size()));
         for (const Transform& t : transforms) {
-            std::vector<double> post, pre;
-            for (std::size_t i = 0; i < d.post.size(); ++i) {
-                post.push_back(std::ldexp(d.post[i] + t.shift, t.scale));
-                pre.push_back(std::ldexp(d.pre[i] + t.shift, t.scale));
-            }
-            if (t.reverse) {
-                std::reverse(post.begin(), post.end());
-                std::reverse(pre.begin(), pre.end());
-            }
+            const std::vector<double> post =
+                testing::transformed(d.post, t.shift, t.scale, t.reverse);
+            const std::vector<double> pre =
+                testing::transformed(d.pre, t.shift, t.scale, t.reverse);
             EXPECT_EQ(invariant_lines(report_of(post, pre)), invariant_lines(file))
                 << d.what << ", " << t.what;
             if (t.scale == 0 && t.shift < 1e7) {

@@ -384,16 +384,9 @@ TEST(StructureReport, OffsetScaleAndOrderLeaveTheStatisticsAlone) {
             EXPECT_EQ(residual_rows(file), d.rows) << d.what << "\n" << file;
         }
         for (const Transform& t : transforms) {
-            std::vector<double> x, y;
-            for (std::size_t i = 0; i < d.x.size(); ++i) {
-                x.push_back(std::ldexp(d.x[i] + t.shift_x, t.scale));
-                y.push_back(std::ldexp(d.y[i] + t.shift_y, t.scale));
-            }
-            if (t.reverse) {
-                std::reverse(x.begin(), x.end());
-                std::reverse(y.begin(), y.end());
-            }
-            StructureRun moved(x, y, settings());
+            StructureRun moved(testing::transformed(d.x, t.shift_x, t.scale, t.reverse),
+                               testing::transformed(d.y, t.shift_y, t.scale, t.reverse),
+                               settings());
             const std::string got = moved.file();
             EXPECT_EQ(invariant_lines(got), invariant_lines(file)) << d.what << ", " << t.what;
             EXPECT_EQ(residual_rows(got), residual_rows(file)) << d.what << ", " << t.what;
