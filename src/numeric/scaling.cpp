@@ -5,30 +5,32 @@
 
 namespace tavrin {
 
-int scaling_exponent(const double* x, int n) {
-    double largest = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (std::isfinite(x[i])) largest = std::fmax(largest, std::fabs(x[i]));
-    }
+namespace {
+
+// The exponent for values whose largest magnitude is `largest`.
+int exponent_for(double largest) {
     if (!(largest > 0.0)) return 0;
     const int e = std::ilogb(largest);
     return e >= -200 && e <= 200 ? 0 : e;
 }
 
-int scaling_exponent(const double* x, int n, const double* y, int m) {
-    const int ex = scaling_exponent(x, n);
-    const int ey = scaling_exponent(y, m);
-    if (ex == 0 && ey == 0) return 0;
-    // The larger magnitude decides; an exponent of 0 from in-range values
-    // stands for a largest value of at most 2^200.
+}  // namespace
+
+double largest_finite_magnitude(const double* x, int n) {
     double largest = 0.0;
     for (int i = 0; i < n; ++i) {
         if (std::isfinite(x[i])) largest = std::fmax(largest, std::fabs(x[i]));
     }
-    for (int i = 0; i < m; ++i) {
-        if (std::isfinite(y[i])) largest = std::fmax(largest, std::fabs(y[i]));
-    }
-    return scaling_exponent(&largest, 1);
+    return largest;
+}
+
+int scaling_exponent(const double* x, int n) {
+    return exponent_for(largest_finite_magnitude(x, n));
+}
+
+int scaling_exponent(const double* x, int n, const double* y, int m) {
+    // The larger magnitude of the two sets decides.
+    return exponent_for(std::fmax(largest_finite_magnitude(x, n), largest_finite_magnitude(y, m)));
 }
 
 double scale_up_finite(double v, int e) {

@@ -7,6 +7,9 @@
 
 namespace tavrin {
 
+// The largest magnitude among the finite values (0 when there is none).
+double largest_finite_magnitude(const double* x, int n);
+
 // The power of two e such that the values times 2^-e lie near 1, or 0 when
 // the largest magnitude is already within 2^-200 .. 2^200 (ordinary data are
 // left exactly as they are) or there is nothing to scale.

@@ -263,10 +263,7 @@ const Layout& no_improvement() {
 // 0 when all are 0 (a value that is not finite makes every sum so, and the
 // fit stops at its first test whatever the units).
 int unit_size_exponent(const double* d, int n) {
-    double largest = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (std::isfinite(d[i])) largest = std::fmax(largest, std::fabs(d[i]));
-    }
+    const double largest = largest_finite_magnitude(d, n);
     return largest > 0.0 ? std::ilogb(largest) : 0;
 }
 
