@@ -31,7 +31,9 @@ if [[ "${TAVRIN_SMOKE_UNDER_XVFB:-}" != 1 ]]; then
     done
     mkdir -p "$work"
     export TAVRIN_SMOKE_UNDER_XVFB=1
-    exec xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1280x1024x24" "$0" "$@"
+    # -noreset: a server that resets when its last client leaves refuses the
+    # next one for a moment, and the next plot follows the last at once.
+    exec xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
 failures=0
@@ -181,6 +183,7 @@ show_plot() {
     done
     if [[ -z "$id" ]]; then
         fail "$mode: no window titled \"TAVRIN plot\" appeared"
+        sed 's/^/  tavrin_plot_demo: /' "$work/demo-$mode.out"
     elif [[ $mapped == 0 ]]; then
         fail "$mode: the window $id was never mapped"
     else
