@@ -14,14 +14,19 @@ inline constexpr int work_area_cells = 8400;
 
 // 8400 cells used column by column: with W columns per case the case
 // capacity is C = 8400 / W, and column j holds cells (j-1)C .. jC-1.
+// The cells are taken when a command first lays out its columns: a session
+// that runs no procedure never holds them.
 class WorkArea {
 public:
-    void set_columns_per_case(int columns) { capacity_ = work_area_cells / columns; }
+    void set_columns_per_case(int columns) {
+        if (cells_.empty()) cells_.assign(work_area_cells, 0.0);
+        capacity_ = work_area_cells / columns;
+    }
     int capacity() const { return capacity_; }
     double* column(int j) { return cells_.data() + static_cast<std::size_t>((j - 1) * capacity_); }
 
 private:
-    std::vector<double> cells_ = std::vector<double>(work_area_cells, 0.0);
+    std::vector<double> cells_;
     int capacity_ = 0;
 };
 

@@ -34,11 +34,15 @@ static void check_report_item(const Item& item) {
 #endif
 
 void append_chars(Items& items, std::string_view text) {
-    // One growth for the whole text rather than one per doubling (plot rows
-    // are a hundred characters and more), still geometric over many calls.
-    const std::size_t needed = items.size() + text.size();
-    if (items.capacity() < needed) items.reserve(std::max(needed, 2 * items.capacity()));
-    for (char c : text) items.emplace_back(c);
+    // A plot row is a hundred characters and more: as one item each they
+    // cost a hundred items' construction and room; as a run, one string.
+    if (text.empty()) return;
+    if (!items.empty() && items.back().run_) {
+        items.back().text_ += text;
+        return;
+    }
+    Item& run = items.emplace_back(text);
+    run.run_ = true;
 }
 
 // ---------------------------------------------------------------- parsing
@@ -457,7 +461,7 @@ public:
     }
 
     bool stopped() const { return stopped_; }
-    bool items_left() const { return next_ < items_.size(); }
+    bool items_left() const { return next_ < items_.size(); }  // a run's rest included
 
     void walk(const std::vector<Element>& list, std::size_t from) {
         for (std::size_t i = from; i < list.size() && !stopped_; ++i) element(list[i]);
@@ -508,7 +512,8 @@ private:
         column_ += static_cast<int>(text.size());
     }
 
-    void edit(const Element& e, const Item& item, std::string& out) {
+    // `text` is the text of a text item (one character of a run).
+    void edit(const Element& e, const Item& item, std::string_view text, std::string& out) {
 #ifdef TAVRIN_CHECK_REPORTS
         check_report_item(item);
 #endif
@@ -535,7 +540,7 @@ private:
                 if (item.kind() != Item::Kind::text) {
                     out.append(static_cast<std::size_t>(e.width), '*');
                 } else {
-                    append_text(out, item.text(), e.width);
+                    append_text(out, text, e.width);
                 }
                 return;
         }
@@ -543,17 +548,33 @@ private:
 
     // A field goes straight onto the end of the line; one that overwrites
     // (after a tab back) goes through a field of its own.
-    void put_field(const Element& e, const Item& item) {
+    void put_field(const Element& e, const Item& item, std::string_view text) {
         std::string& l = line();
         if (at_end()) {
             const std::size_t before = l.size();
-            edit(e, item, l);
+            edit(e, item, text, l);
             column_ += static_cast<int>(l.size() - before);
         } else {
             std::string field;
-            edit(e, item, field);
+            edit(e, item, text, field);
             put(field);
         }
+    }
+
+    // The next item to a field: a whole item, or the next character of a run.
+    void take_item(const Element& e) {
+        const Item& item = items_[next_];
+        if (!item.is_run()) {
+            ++next_;
+            put_field(e, item, item.text());
+            return;
+        }
+        const std::string_view c = std::string_view(item.text()).substr(in_run_, 1);
+        if (++in_run_ == item.text().size()) {
+            in_run_ = 0;
+            ++next_;
+        }
+        put_field(e, item, c);
     }
 
     void element(const Element& e) {
@@ -582,7 +603,7 @@ private:
                         stopped_ = true;
                         return;
                     }
-                    put_field(e, items_[next_++]);
+                    take_item(e);
                     last_backslash_ = false;
                 }
                 return;
@@ -592,6 +613,7 @@ private:
 
     const Items& items_;
     std::size_t next_ = 0;
+    std::size_t in_run_ = 0;  // characters of the run at next_ already taken
     Composition& out_;
     std::size_t used_ = 0;  // lines completed
     int column_ = 1;

@@ -35,18 +35,25 @@ public:
     double real() const { return real_; }
     const std::string& text() const { return text_; }
     bool is_probability() const { return probability_; }
+    // A run of characters stands for one one-character text item per
+    // character (byte), taken by one field each.
+    bool is_run() const { return run_; }
 
 private:
+    friend void append_chars(std::vector<Item>& items, std::string_view text);
+
     Kind kind_;
     long long integer_ = 0;
     double real_ = 0.0;
     bool probability_ = false;
+    bool run_ = false;
     std::string text_;
 };
 
 using Items = std::vector<Item>;
 
-// Appends the characters of `text` as one-character items (for 12A1 and the like).
+// Appends the characters of `text` as one-character items (for 12A1 and the
+// like): one run of them, joined to a run that ends the items.
 void append_chars(Items& items, std::string_view text);
 
 // The lines produced by applying a layout: each line starts with its

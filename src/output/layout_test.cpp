@@ -87,6 +87,25 @@ TEST(LayoutWalk, ReversionToTheLastTopLevelGroup) {
     EXPECT_FALSE(c.open);
 }
 
+TEST(LayoutWalk, CharacterRunsGiveOneCharacterToEachField) {
+    // Runs joined by append_chars, a number between runs, a run taken by fields
+    // of other widths and across a reversion: as if each character were an item.
+    Items items;
+    append_chars(items, "AB");
+    append_chars(items, "C");
+    items.emplace_back(1.5);
+    append_chars(items, "xyz");
+    EXPECT_EQ(Layout("(3A2, F4.1, 1X, A1, A3, A1)").compose(items).lines.at(0),
+              " A B C 1.5 x  yz");
+    Items row;
+    append_chars(row, "abcde");
+    Composition c = Layout("(1X, (2A1))").compose(row);
+    ASSERT_EQ(c.lines.size(), 3u);
+    EXPECT_EQ(c.lines[0], " ab");
+    EXPECT_EQ(c.lines[1], "cd");
+    EXPECT_EQ(c.lines[2], "e");
+}
+
 TEST(LayoutWalk, TextAfterTheLastItemIsWrittenButTrailingBlanksAreNot) {
     Items items;
     append_chars(items, "          N2");

@@ -35,9 +35,10 @@ char next_count(char shown) {
 }
 
 void append_row(Items& items, const Grid& grid, int row) {
-    items.emplace_back('|');
-    for (char c : grid[static_cast<std::size_t>(row - 1)]) items.emplace_back(c);
-    items.emplace_back('|');
+    append_chars(items, "|");
+    const auto& cells = grid[static_cast<std::size_t>(row - 1)];
+    append_chars(items, std::string_view(cells.data(), cells.size()));
+    append_chars(items, "|");
 }
 
 }  // namespace

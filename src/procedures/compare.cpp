@@ -140,11 +140,12 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
         Items items;
         if (row == plot_rows || row == 1) {
             items.emplace_back(in_data_units(row == plot_rows ? vmax : vmin));
-            items.emplace_back(' ');
+            append_chars(items, " ");
         }
-        items.emplace_back('|');
-        for (char c : grid[static_cast<std::size_t>(row - 1)]) items.emplace_back(c);
-        items.emplace_back('|');
+        const auto& cells = grid[static_cast<std::size_t>(row - 1)];
+        append_chars(items, "|");
+        append_chars(items, std::string_view(cells.data(), cells.size()));
+        append_chars(items, "|");
         report.line(row == plot_rows || row == 1 ? labelled_row : inner_row, items);
     }
     report.line(border, dashes);

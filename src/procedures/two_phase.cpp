@@ -447,8 +447,8 @@ void accumulate_case(double x, double y, GroupSums& g) {
 void TwoPhaseData::keep(const double* sorted_x, const double* sorted_y, int cases,
                         const TwoPhaseTotals& kept_totals, const TwoPhaseNames& names) {
     n = std::min(cases, capacity);
-    std::copy(sorted_x, sorted_x + n, x.begin());
-    std::copy(sorted_y, sorted_y + n, y.begin());
+    x.assign(sorted_x, sorted_x + n);
+    y.assign(sorted_y, sorted_y + n);
     totals = kept_totals;
     y_name = names.y;
     x_name = names.x;

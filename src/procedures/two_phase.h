@@ -91,8 +91,8 @@ void refit_zero_left(const TwoPhaseOutput& out, const double* x, const double* y
 // once, for the 4200 cases 2PHASE can take.
 struct TwoPhaseData {
     static constexpr int capacity = 4200;
-    std::vector<double> x = std::vector<double>(capacity);
-    std::vector<double> y = std::vector<double>(capacity);
+    std::vector<double> x;  // n cases, held from the first 2PHASE on
+    std::vector<double> y;
     int n = 0;
     TwoPhaseTotals totals;
     std::string y_name;

@@ -382,6 +382,7 @@ Outcome run_regress(Session& s, const Command& c) {
     // Ctrl-C during the report: no file is written and SAVE stays pending.
     if (s.screen.interrupted()) return Outcome::keep_flag;
     // The cases are all read by now, so the target may be the active file itself.
+    s.regress_derived.resize(3 * Session::regress_capacity);
     double* sum = s.regress_derived.data();
     double* diff = sum + Session::regress_capacity;
     double* adjdiff = diff + Session::regress_capacity;

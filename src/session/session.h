@@ -81,9 +81,10 @@ struct Session {
     std::vector<std::string> submit_chain;
 
     // REGRESS: the SUM, DIFF and ADJDIFF columns of its results file, fixed
-    // working space at its case capacity (the work area holds POST and PRE).
+    // working space at its case capacity (the work area holds POST and PRE),
+    // taken when REGRESS first writes a results file.
     static constexpr int regress_capacity = work_area_cells / 2;
-    std::vector<double> regress_derived = std::vector<double>(3 * regress_capacity);
+    std::vector<double> regress_derived;
 
     // The plots' SVG copies beside the report file: its name as OUTPUT took
     // it and the number of the last plot file.
