@@ -106,6 +106,7 @@ public:
     Result run();
 
 private:
+    Result outcome();
     int L(int i) const { return a_.codes[i - 1]; }
     double X(int i, int j) const { return a_.x(i)[j - 1]; }
     double Y(int j) const { return a_.y[j - 1]; }
@@ -145,6 +146,7 @@ private:
     std::array<double, max_predictors + 1> origin_{};
     int used_ = 0;
     int error_ = 0;
+    Result tally_;  // the counts of what was done
 };
 
 void Estimation::fail(int code, const Layout& message, const Items& items) {
@@ -422,6 +424,7 @@ void Estimation::centre_smooth() {
 }
 
 void Estimation::smooth(int code) {
+    ++tally_.smooths;
     smooth_by_code(std::abs(code), n_, a_.z(2), a_.z(1), a_.z(4), a_.z(3), {a_.z(6), a_.z.stride},
                    span_);
 }
@@ -431,6 +434,7 @@ void Estimation::smooth(int code) {
 bool Estimation::backfit() {
     for (int pass = 1;; ++pass) {
         if (report_.screen().interrupted()) return false;
+        ++tally_.inner_passes;
         double rsq_before = rsq_;
         for (int j = 1; j <= n_; ++j) {
             Z(j, 5) = TY(j);
@@ -513,6 +517,14 @@ bool Estimation::update_response() {
 }
 
 Result Estimation::run() {
+    Result r = outcome();
+    r.iterations = tally_.iterations;
+    r.inner_passes = tally_.inner_passes;
+    r.smooths = tally_.smooths;
+    return r;
+}
+
+Result Estimation::outcome() {
     static const Layout first_line("('+Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
     static const Layout iteration_line("(' Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
     if (!validate() || !start()) return {0.0, error_};
@@ -522,6 +534,7 @@ Result Estimation::run() {
     // was shown; elsewhere it is a line of its own.
     const Layout& first_shown = report_.screen().shows_progress() ? first_line : iteration_line;
     for (int k = 1;; ++k) {
+        tally_.iterations = k;
         if (!backfit()) return {rsq_, stopped_by_interrupt};
         if (!update_response()) return {rsq_, error_};
         if (!std::isfinite(rsq_)) {
