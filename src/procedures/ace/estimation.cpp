@@ -144,6 +144,7 @@ private:
     std::array<bool, max_predictors + 1> measured_{};
     std::array<int, max_predictors + 1> exponent_{};
     std::array<double, max_predictors + 1> origin_{};
+    std::array<double, max_predictors + 1> factor_{};
     int used_ = 0;
     int error_ = 0;
     Result tally_;  // the counts of what was done
@@ -262,6 +263,10 @@ void Estimation::measure_for_smoothing(int variable, int i) {
     measured_[k] = code == code_unconstrained || code == code_monotone || code == code_linear;
     if (!measured_[k]) return;
     exponent_[k] = exponent_of_largest(n_, value);
+    // 2^-exponent as a factor where it is a normal number: the product is
+    // then the same correctly rounded value as ldexp gives, at the cost of a
+    // multiplication (the values are measured anew for every smooth).
+    factor_[k] = exponent_[k] >= -1022 && exponent_[k] <= 1022 ? std::ldexp(1.0, -exponent_[k]) : 0.0;
     double origin = std::numeric_limits<double>::infinity();
     for (int j = 1; j <= n_; ++j) {
         if (value(j) < exclusion_threshold)
@@ -273,7 +278,8 @@ void Estimation::measure_for_smoothing(int variable, int i) {
 double Estimation::for_smoothing(int variable, double value) const {
     std::size_t k = static_cast<std::size_t>(variable - 1);
     if (!measured_[k] || !(value < exclusion_threshold)) return value;
-    return std::ldexp(value, -exponent_[k]) - origin_[k];
+    const double scaled = factor_[k] > 0.0 ? value * factor_[k] : std::ldexp(value, -exponent_[k]);
+    return scaled - origin_[k];
 }
 
 // The cases in increasing order of a variable. Among equal values the order

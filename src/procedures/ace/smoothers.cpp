@@ -22,46 +22,105 @@ double weighted_mean(const double* y, const double* w, int first, int last) {
 }
 
 // Over every run of equal x, out = the run's weighted mean of v (out may be v).
+// A run of one value of positive weight is its own mean (w·v/w is v but for
+// rounding); one of no weight gets 0, as every run of no weight.
 void means_over_ties(int n, const double* x, const double* w, const double* v, double* out) {
     for (int first = 0; first < n;) {
         int last = first + 1;
         while (last < n && x[last] == x[first]) ++last;
+        if (last == first + 1) {
+            out[first] = w[first] > 0.0 ? v[first] : 0.0;
+            first = last;
+            continue;
+        }
         double mean = weighted_mean(v, w, first, last);
         for (int i = first; i < last; ++i) out[i] = mean;
         first = last;
     }
 }
 
+// 1/v for the few window weights that recur: a window of equal weights
+// alternates between two (one point out, one in), so its reciprocals are
+// formed once and each update multiplies instead of dividing.
+class Reciprocals {
+public:
+    double of(double v) {
+        if (v == value_[0]) return inverse_[0];
+        if (v == value_[1]) return inverse_[1];
+        value_[1] = value_[0];
+        inverse_[1] = inverse_[0];
+        value_[0] = v;
+        inverse_[0] = 1.0 / v;
+        return inverse_[0];
+    }
+
+private:
+    double value_[2] = {0.0, 0.0};
+    double inverse_[2] = {0.0, 0.0};  // 1/0 is never asked for: callers test v > 0
+};
+
 // Running weighted sums of a window: total weight, means and the centred sums
-// of squares and cross-products, kept up to date as points come and go.
+// of squares and cross-products, kept up to date as points come and go. Each
+// update of a mean is the weighted average of the old mean and the point,
+// (F_old·mean ± w·value)/F; the division by F is a multiplication by 1/F,
+// which differs from it by a rounding of the last place.
 struct WindowSums {
     double weight = 0.0;
     double x_mean = 0.0;
     double y_mean = 0.0;
     double x_variation = 0.0;
     double covariation = 0.0;
+    Reciprocals reciprocal;
 
     void add(double x, double y, double w) {
         double before = weight;
         weight += w;
         if (weight > 0.0) {
-            x_mean = (before * x_mean + w * x) / weight;
-            y_mean = (before * y_mean + w * y) / weight;
+            const double r = reciprocal.of(weight);
+            x_mean = (before * x_mean + w * x) * r;
+            y_mean = (before * y_mean + w * y) * r;
         }
-        double t = before > 0.0 ? weight * w * (x - x_mean) / before : 0.0;
+        double t = before > 0.0 ? weight * w * reciprocal.of(before) * (x - x_mean) : 0.0;
         x_variation += t * (x - x_mean);
         covariation += t * (y - y_mean);
+    }
+
+    // One point out and one in, as remove(x_out, ...) then add(x_in, ...)
+    // would make them, while the weight left between them is positive. The
+    // mean after both is formed at once, (F·mean − w_out·out + w_in·in)/F'',
+    // since the mean in between enters nothing else: one rounding instead of
+    // two, and the updates of the sums no longer wait on each other's.
+    void slide(double x_out, double y_out, double w_out, double x_in, double y_in, double w_in) {
+        const double before = weight;
+        const double between = before - w_out;
+        if (!(between > 0.0)) {
+            remove(x_out, y_out, w_out);
+            add(x_in, y_in, w_in);
+            return;
+        }
+        weight = between + w_in;
+        const double r_between = reciprocal.of(between);
+        const double r_after = reciprocal.of(weight);
+        const double t_out = before * w_out * r_between * (x_out - x_mean);
+        x_variation -= t_out * (x_out - x_mean);
+        covariation -= t_out * (y_out - y_mean);
+        x_mean = (before * x_mean + (w_in * x_in - w_out * x_out)) * r_after;
+        y_mean = (before * y_mean + (w_in * y_in - w_out * y_out)) * r_after;
+        const double t_in = weight * w_in * r_between * (x_in - x_mean);
+        x_variation += t_in * (x_in - x_mean);
+        covariation += t_in * (y_in - y_mean);
     }
 
     void remove(double x, double y, double w) {
         double before = weight;
         weight -= w;
-        double t = weight > 0.0 ? before * w * (x - x_mean) / weight : 0.0;
-        x_variation -= t * (x - x_mean);
-        covariation -= t * (y - y_mean);
         if (weight > 0.0) {
-            x_mean = (before * x_mean - w * x) / weight;
-            y_mean = (before * y_mean - w * y) / weight;
+            const double r = reciprocal.of(weight);
+            double t = before * w * r * (x - x_mean);
+            x_variation -= t * (x - x_mean);
+            covariation -= t * (y - y_mean);
+            x_mean = (before * x_mean - w * x) * r;
+            y_mean = (before * y_mean - w * y) * r;
         }
     }
 };
@@ -104,15 +163,16 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
                 x_out = x[out - 1];
                 x_in = x[in - 1];
             }
-            s.remove(x_out, y[out - 1], w[out - 1]);
-            s.add(x_in, y[in - 1], w[in - 1]);
+            s.slide(x_out, y[out - 1], w[out - 1], x_in, y[in - 1], w[in - 1]);
         }
-        double slope = s.x_variation > variance_floor ? s.covariation / s.x_variation : 0.0;
+        const bool sloped = s.x_variation > variance_floor;
+        const double inverse_variation = sloped ? 1.0 / s.x_variation : 0.0;
+        double slope = sloped ? s.covariation * inverse_variation : 0.0;
         double centred = x[j - 1] - s.x_mean;
         smo[j - 1] = slope * centred + s.y_mean;
         if (periodicity > 0) {
-            double leverage = s.weight > 0.0 ? 1.0 / s.weight : 0.0;
-            if (s.x_variation > variance_floor) leverage += centred * centred / s.x_variation;
+            double leverage = s.weight > 0.0 ? s.reciprocal.of(s.weight) : 0.0;
+            if (sloped) leverage += centred * centred * inverse_variation;
             double d = 1.0 - w[j - 1] * leverage;
             if (d > 0.0) {
                 residuals[j - 1] = std::fabs(y[j - 1] - smo[j - 1]) / d;
