@@ -279,6 +279,72 @@ double box_cox_ss(const double* v, const double* t, int n, double lambda, double
     return ss * g * g;
 }
 
+void box_cox_table_ss(const double* v, const double* t, int n, double g, double* ss,
+                      double* scratch) {
+    // As box_cox_ss for each λ = k/2, with what does not depend on λ formed
+    // once: ln(V/G), and the mean and sum of squares of t. The powers come
+    // from three calls of expm1 per value, at λ·ln(V/G) for λ = 1/2, 3/2 and
+    // 5/2; the others from the identities
+    //   expm1(2x) = expm1(x)·(expm1(x) + 2),  expm1(-x) = -expm1(x)/(1 + expm1(x)),
+    // which lose nothing to cancellation (expm1(x) + 2 > 1, 1 + expm1(x) =
+    // e^x > 0) and so agree with expm1 at 2x and -x to a few units in the
+    // last place. Where expm1(x) overflows, expm1(-x) is -1.
+    double* d = scratch;
+    double* half = scratch + n;       // expm1(d/2)
+    double* three = scratch + 2 * n;  // expm1(3d/2)
+    double* five = scratch + 3 * n;   // expm1(5d/2)
+    double* b = scratch + 4 * n;
+    const double log_g = std::log(g);
+    for (int i = 0; i < n; ++i) {
+        d[i] = std::log(v[i]) - log_g;
+        half[i] = std::expm1(0.5 * d[i]);
+        three[i] = std::expm1(1.5 * d[i]);
+        five[i] = std::expm1(2.5 * d[i]);
+    }
+    double t_mean = 0.0;
+    for (int i = 0; i < n; ++i) t_mean += t[i] / n;
+    double stt = 0.0;
+    for (int i = 0; i < n; ++i) stt += (t[i] - t_mean) * (t[i] - t_mean);
+    const bool constant_t = std::all_of(t, t + n, [&](double value) { return value == t[0]; });
+    auto doubled = [](double e) { return e * (e + 2.0); };
+    auto negated = [](double e) { return std::isinf(e) ? -1.0 : -e / (1.0 + e); };
+    for (int k = -6; k <= 6; ++k) {
+        const double lambda = k / 2.0;
+        const int m = k < 0 ? -k : k;
+        for (int i = 0; i < n; ++i) {
+            double e = 0.0;
+            switch (m) {
+                case 0: e = d[i]; break;
+                case 1: e = half[i]; break;
+                case 2: e = doubled(half[i]); break;
+                case 3: e = three[i]; break;
+                case 4: e = doubled(doubled(half[i])); break;
+                case 5: e = five[i]; break;
+                default: e = doubled(three[i]); break;
+            }
+            if (k < 0) e = negated(e);
+            b[i] = k == 0 ? e : e / lambda;
+        }
+        double b_mean = 0.0;
+        for (int i = 0; i < n; ++i) b_mean += b[i] / n;
+        double sbb = 0.0, stb = 0.0;
+        for (int i = 0; i < n; ++i) {
+            double dt = t[i] - t_mean, db = b[i] - b_mean;
+            sbb += db * db;
+            stb += dt * db;
+        }
+        double value = constant_t || !(stt > 0.0) ? sbb : sbb - stb * stb / stt;
+        if (std::isnan(value)) {
+            value = std::numeric_limits<double>::infinity();
+        } else if (!(value > 0.0)) {
+            value = 0.0;
+        } else {
+            value *= g * g;
+        }
+        ss[k + 6] = value;
+    }
+}
+
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
                          const std::string& name, double* scratch) {
     static const Layout unavailable1("(18X, 'Box-Cox tansformations are not available for')");
@@ -293,11 +359,9 @@ void write_box_cox_table(ReportWriter& report, const double* v, const double* t,
     }
     report.line(title, {name}, 1, 0);
     report.line(heading, {}, 1, 1);
-    const double g = geometric_mean(v, n);
-    for (int k = -6; k <= 6; ++k) {
-        double lambda = k / 2.0;
-        report.line(line, {lambda, box_cox_ss(v, t, n, lambda, g, scratch)});
-    }
+    double ss[13];
+    box_cox_table_ss(v, t, n, geometric_mean(v, n), ss, scratch);
+    for (int k = -6; k <= 6; ++k) report.line(line, {k / 2.0, ss[k + 6]});
 }
 
 namespace {

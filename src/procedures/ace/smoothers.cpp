@@ -125,10 +125,11 @@ struct WindowSums {
     }
 };
 
-}  // namespace
-
+// running_lines, told whether x has ties (without any, the means over ties
+// leave every value as it is).
 void running_lines(int n, const double* x, const double* y, const double* w, double span,
-                   int periodicity, double variance_floor, double* smo, double* residuals) {
+                   int periodicity, double variance_floor, double* smo, double* residuals,
+                   bool ties) {
     if (n < 1) return;
     bool periodic = std::abs(periodicity) == 2;
     int h = static_cast<int>(0.5 * span * n + 0.5);
@@ -181,7 +182,21 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
             }
         }
     }
-    means_over_ties(n, x, w, smo, smo);
+    if (ties) means_over_ties(n, x, w, smo, smo);
+}
+
+bool has_ties(int n, const double* x) {
+    for (int i = 1; i < n; ++i) {
+        if (x[i] == x[i - 1]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void running_lines(int n, const double* x, const double* y, const double* w, double span,
+                   int periodicity, double variance_floor, double* smo, double* residuals) {
+    running_lines(n, x, y, w, span, periodicity, variance_floor, smo, residuals, has_ties(n, x));
 }
 
 void super_smoother(int n, const double* x, const double* y, const double* w, int periodicity,
@@ -211,14 +226,16 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
     if (p == code_periodic && (x[0] < 0.0 || x[n - 1] > 1.0)) p = 1;
     if (p != 1 && p != 2) p = 1;
 
+    const bool ties = has_ties(n, x);
     if (span > 0.0) {
-        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7));
+        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7), ties);
         return;
     }
     for (int t = 1; t <= 3; ++t) {
-        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7));
+        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7),
+                      ties);
         running_lines(n, x, scratch(7), w, midrange_span, -p, variance_floor, scratch(2 * t),
-                      nullptr);
+                      nullptr, ties);
     }
     // The span with the smallest smoothed residual at each point.
     double* chosen = scratch(7);
@@ -231,7 +248,7 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
             }
         }
     }
-    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr);
+    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr, ties);
     // Interpolate between the two trial smooths on either side of the chosen span.
     double* tweeter = scratch(1);
     double* chosen_span = scratch(2);
@@ -250,7 +267,7 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
             blended[k] = (1.0 - f) * midrange[k] + f * tweeter[k];
         }
     }
-    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr);
+    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr, ties);
 }
 
 void monotone_fit(double* s, int m) {
