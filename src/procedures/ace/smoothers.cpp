@@ -125,11 +125,10 @@ struct WindowSums {
     }
 };
 
-// running_lines, told whether x has ties (without any, the means over ties
-// leave every value as it is).
+}  // namespace
+
 void running_lines(int n, const double* x, const double* y, const double* w, double span,
-                   int periodicity, double variance_floor, double* smo, double* residuals,
-                   bool ties) {
+                   int periodicity, double variance_floor, double* smo, double* residuals) {
     if (n < 1) return;
     bool periodic = std::abs(periodicity) == 2;
     int h = static_cast<int>(0.5 * span * n + 0.5);
@@ -147,6 +146,9 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
         if (j < 1) j += n;
         s.add(xj, y[j - 1], w[j - 1]);
     }
+    // Ties: each run of equal x gets its weighted mean of smo as soon as its
+    // last value is in (the cross-validation residuals keep the values before).
+    int run_start = 0;
     for (int j = 1; j <= n; ++j) {
         int out = j - h - 1;
         int in = j + h;
@@ -181,23 +183,17 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
                 residuals[j - 1] = j > 1 ? residuals[j - 2] : 0.0;
             }
         }
+        const int k = j - 1;
+        if (k == n - 1 || x[k + 1] != x[k]) {
+            if (run_start < k || !(w[k] > 0.0)) {
+                const double mean = weighted_mean(smo, w, run_start, k + 1);
+                for (int i = run_start; i <= k; ++i) smo[i] = mean;
+            }
+            run_start = k + 1;
+        }
     }
-    if (ties) means_over_ties(n, x, w, smo, smo);
 }
 
-bool has_ties(int n, const double* x) {
-    for (int i = 1; i < n; ++i) {
-        if (x[i] == x[i - 1]) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-void running_lines(int n, const double* x, const double* y, const double* w, double span,
-                   int periodicity, double variance_floor, double* smo, double* residuals) {
-    running_lines(n, x, y, w, span, periodicity, variance_floor, smo, residuals, has_ties(n, x));
-}
 
 void super_smoother(int n, const double* x, const double* y, const double* w, int periodicity,
                     double span, double* smo, Columns scratch) {
@@ -226,16 +222,14 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
     if (p == code_periodic && (x[0] < 0.0 || x[n - 1] > 1.0)) p = 1;
     if (p != 1 && p != 2) p = 1;
 
-    const bool ties = has_ties(n, x);
     if (span > 0.0) {
-        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7), ties);
+        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7));
         return;
     }
     for (int t = 1; t <= 3; ++t) {
-        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7),
-                      ties);
+        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7));
         running_lines(n, x, scratch(7), w, midrange_span, -p, variance_floor, scratch(2 * t),
-                      nullptr, ties);
+                      nullptr);
     }
     // The span with the smallest smoothed residual at each point.
     double* chosen = scratch(7);
@@ -248,7 +242,7 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
             }
         }
     }
-    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr, ties);
+    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr);
     // Interpolate between the two trial smooths on either side of the chosen span.
     double* tweeter = scratch(1);
     double* chosen_span = scratch(2);
@@ -267,7 +261,7 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
             blended[k] = (1.0 - f) * midrange[k] + f * tweeter[k];
         }
     }
-    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr, ties);
+    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr);
 }
 
 void monotone_fit(double* s, int m) {
