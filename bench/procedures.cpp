@@ -53,6 +53,19 @@ void isotone_procedure(Run& r, bool monitor) {
         r.name(2));
 }
 
+void lowess_computation(Run& r) {
+    bool done = lowess_fit(r.column(2), r.column(1), r.column(3), r.column(4), r.column(5),
+                           r.cases(), 0.5, 2);
+    benchmark::DoNotOptimize(done);
+    benchmark::DoNotOptimize(r.column(5));
+}
+
+void isotone_computation(Run& r) {
+    fit_isotonic({r.column(1), r.column(2), r.column(3), r.column(4), r.column(5), r.column(6)},
+                 r.cases());
+    benchmark::DoNotOptimize(r.column(4));
+}
+
 void two_phase_procedure(Run& r, bool monitor) {
     TwoPhaseTotals totals;
     bool fitted = fit_two_phase({r.out.report, monitor, std::nullopt}, r.column(2), r.column(1),

@@ -146,12 +146,14 @@ void report_isotonic(const FitDisplay& display, const double* x, const double* y
 
 void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int n,
                          std::string_view weight_name) {
+    fit_isotonic(c, n);
+    report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
+}
+
+void fit_isotonic(const IsotoneColumns& c, int n) {
     sort_triples(c.x, c.y, c.weights, n);
     for (int i = 0; i < n; ++i) c.saved_weights[i] = c.weights[i];
-    if (n < 1) {
-        report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
-        return;
-    }
+    if (n < 1) return;
     // The fit moves with y and does not change when the weights are scaled.
     // It works on y as its distance from a central value of its own (a data
     // value, when the values lie far from 0 for their spread), so that the
@@ -178,7 +180,6 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int
     pool_tied_x(c.x, c.fitted, c.weights, n, c.fitted);
     pool_adjacent_violators(c.fitted, c.weights, n, c.fitted, c.block_ends);
     for (int i = 0; i < n; ++i) c.fitted[i] = std::ldexp(centre + c.fitted[i], ey);
-    report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
 }
 
 }  // namespace tavrin

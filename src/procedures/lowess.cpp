@@ -247,6 +247,17 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
     return true;
 }
 
+bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n,
+                double fraction, int nsteps, const std::function<bool()>& stop_requested) {
+    if (n < 1) return true;
+    sort_pairs(x, y, n);
+    // One percent of the x range, formed on scaled values when the range
+    // itself would overflow.
+    const int ex = scaling_exponent(x, n);
+    const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
+    return lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res, stop_requested);
+}
+
 void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, double* res,
                 double* ys, int n, double fraction, int nsteps) {
     static const Layout stand_by("(' Please stand by . . .', /)");
@@ -257,13 +268,8 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
     Screen& screen = display.report.screen();
     screen.write_progress(stand_by);
     if (n < 1) return;
-    sort_pairs(x, y, n);
-    // One percent of the x range, formed on scaled values when the range
-    // itself would overflow.
-    const int ex = scaling_exponent(x, n);
-    const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
-    if (!lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res,
-                       [&screen] { return screen.interrupted(); })) {
+    if (!lowess_fit(x, y, rw, res, ys, n, fraction, nsteps,
+                    [&screen] { return screen.interrupted(); })) {
         return;  // stopped by Ctrl-C: no plot, no listing
     }
     show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);
