@@ -283,23 +283,25 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
                       double* scratch) {
     // As box_cox_ss for each λ = k/2, with what does not depend on λ formed
     // once: ln(V/G), and the mean and sum of squares of t. The powers come
-    // from three calls of expm1 per value, at λ·ln(V/G) for λ = 1/2, 3/2 and
-    // 5/2; the others from the identities
+    // from three calls of expm1 per value, at |λ·ln(V/G)| for λ = 1/2, 3/2
+    // and 5/2; the others from the identities
     //   expm1(2x) = expm1(x)·(expm1(x) + 2),  expm1(-x) = -expm1(x)/(1 + expm1(x)),
-    // which lose nothing to cancellation (expm1(x) + 2 > 1, 1 + expm1(x) =
-    // e^x > 0) and so agree with expm1 at 2x and -x to a few units in the
-    // last place. Where expm1(x) overflows, expm1(-x) is -1.
+    // taken at x >= 0 only, where they lose nothing to cancellation
+    // (expm1(x) + 2 > 1, 1 + expm1(x) = e^x >= 1): they agree with expm1 at
+    // 2x and -x to a few units in the last place. Where expm1(x) overflows,
+    // expm1(-x) is -1.
     double* d = scratch;
-    double* half = scratch + n;       // expm1(d/2)
-    double* three = scratch + 2 * n;  // expm1(3d/2)
-    double* five = scratch + 3 * n;   // expm1(5d/2)
+    double* half = scratch + n;       // expm1(|d|/2)
+    double* three = scratch + 2 * n;  // expm1(3|d|/2)
+    double* five = scratch + 3 * n;   // expm1(5|d|/2)
     double* b = scratch + 4 * n;
     const double log_g = std::log(g);
     for (int i = 0; i < n; ++i) {
         d[i] = std::log(v[i]) - log_g;
-        half[i] = std::expm1(0.5 * d[i]);
-        three[i] = std::expm1(1.5 * d[i]);
-        five[i] = std::expm1(2.5 * d[i]);
+        const double size = std::fabs(d[i]);
+        half[i] = std::expm1(0.5 * size);
+        three[i] = std::expm1(1.5 * size);
+        five[i] = std::expm1(2.5 * size);
     }
     double t_mean = 0.0;
     for (int i = 0; i < n; ++i) t_mean += t[i] / n;
@@ -312,9 +314,12 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
         const double lambda = k / 2.0;
         const int m = k < 0 ? -k : k;
         for (int i = 0; i < n; ++i) {
-            double e = 0.0;
+            if (k == 0) {
+                b[i] = d[i];
+                continue;
+            }
+            double e = 0.0;  // expm1(|λ·d|)
             switch (m) {
-                case 0: e = d[i]; break;
                 case 1: e = half[i]; break;
                 case 2: e = doubled(half[i]); break;
                 case 3: e = three[i]; break;
@@ -322,8 +327,8 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
                 case 5: e = five[i]; break;
                 default: e = doubled(three[i]); break;
             }
-            if (k < 0) e = negated(e);
-            b[i] = k == 0 ? e : e / lambda;
+            if ((k < 0) != (d[i] < 0.0)) e = negated(e);
+            b[i] = e / lambda;
         }
         double b_mean = 0.0;
         for (int i = 0; i < n; ++i) b_mean += b[i] / n;
