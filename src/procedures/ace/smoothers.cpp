@@ -4,6 +4,7 @@
 // variants that Breiman and Friedman (1985) use for ACE.
 #include "procedures/ace/smoothers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -111,6 +112,21 @@ struct WindowSums {
         covariation += t_in * (y_in - y_mean);
     }
 
+    // slide() for weights that are all 1, with the window's weight F fixed:
+    // the same operations, with what depends on the weights alone formed
+    // once (`factor` = F·1/(F − 1), `r_after` = 1/F).
+    void slide_unit(double x_out, double y_out, double x_in, double y_in, double factor,
+                    double r_after) {
+        const double t_out = factor * (x_out - x_mean);
+        x_variation -= t_out * (x_out - x_mean);
+        covariation -= t_out * (y_out - y_mean);
+        x_mean = (weight * x_mean + (x_in - x_out)) * r_after;
+        y_mean = (weight * y_mean + (y_in - y_out)) * r_after;
+        const double t_in = factor * (x_in - x_mean);
+        x_variation += t_in * (x_in - x_mean);
+        covariation += t_in * (y_in - y_mean);
+    }
+
     void remove(double x, double y, double w) {
         double before = weight;
         weight -= w;
@@ -127,18 +143,14 @@ struct WindowSums {
 
 }  // namespace
 
-void running_lines(int n, const double* x, const double* y, const double* w, double span,
-                   int periodicity, double variance_floor, double* smo, double* residuals) {
-    if (n < 1) return;
-    bool periodic = std::abs(periodicity) == 2;
-    int h = static_cast<int>(0.5 * span * n + 0.5);
-    if (h < 2) h = 2;
-    int length = 2 * h + 1;
-    if (length > n) {
-        // Fewer points than the window: the window is all of them and stays.
-        length = n;
-        periodic = false;
-    }
+namespace {
+
+// The pass of running_lines; `unit` when every weight is 1, so that the
+// window's weight stays fixed once it is full.
+template <bool unit>
+void running_lines_pass(int n, const double* x, const double* y, const double* w, int h,
+                        int length, bool periodic, int periodicity, double variance_floor,
+                        double* smo, double* residuals) {
     WindowSums s;
     for (int i = 1; i <= length; ++i) {
         int j = periodic ? i - h - 1 : i;
@@ -146,6 +158,12 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
         if (j < 1) j += n;
         s.add(xj, y[j - 1], w[j - 1]);
     }
+    // With unit weights the window holds `length` points of weight 1: its
+    // weight is exactly `length`, before a slide and after it, and the
+    // reciprocals and factors of slide() are these (length >= 2 whenever the
+    // window moves).
+    const double r_after = 1.0 / s.weight;
+    const double factor = s.weight * 1.0 * (1.0 / (s.weight - 1.0));
     // Ties: each run of equal x gets its weighted mean of smo as soon as its
     // last value is in (the cross-validation residuals keep the values before).
     int run_start = 0;
@@ -166,7 +184,11 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
                 x_out = x[out - 1];
                 x_in = x[in - 1];
             }
-            s.slide(x_out, y[out - 1], w[out - 1], x_in, y[in - 1], w[in - 1]);
+            if (unit) {
+                s.slide_unit(x_out, y[out - 1], x_in, y[in - 1], factor, r_after);
+            } else {
+                s.slide(x_out, y[out - 1], w[out - 1], x_in, y[in - 1], w[in - 1]);
+            }
         }
         const bool sloped = s.x_variation > variance_floor;
         const double inverse_variation = sloped ? 1.0 / s.x_variation : 0.0;
@@ -174,7 +196,7 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
         double centred = x[j - 1] - s.x_mean;
         smo[j - 1] = slope * centred + s.y_mean;
         if (periodicity > 0) {
-            double leverage = s.weight > 0.0 ? s.reciprocal.of(s.weight) : 0.0;
+            double leverage = unit ? r_after : s.weight > 0.0 ? s.reciprocal.of(s.weight) : 0.0;
             if (sloped) leverage += centred * centred * inverse_variation;
             double d = 1.0 - w[j - 1] * leverage;
             if (d > 0.0) {
@@ -194,6 +216,28 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
     }
 }
 
+}  // namespace
+
+void running_lines(int n, const double* x, const double* y, const double* w, double span,
+                   int periodicity, double variance_floor, double* smo, double* residuals) {
+    if (n < 1) return;
+    bool periodic = std::abs(periodicity) == 2;
+    int h = static_cast<int>(0.5 * span * n + 0.5);
+    if (h < 2) h = 2;
+    int length = 2 * h + 1;
+    if (length > n) {
+        // Fewer points than the window: the window is all of them and stays.
+        length = n;
+        periodic = false;
+    }
+    if (std::all_of(w, w + n, [](double v) { return v == 1.0; })) {
+        running_lines_pass<true>(n, x, y, w, h, length, periodic, periodicity, variance_floor,
+                                 smo, residuals);
+    } else {
+        running_lines_pass<false>(n, x, y, w, h, length, periodic, periodicity, variance_floor,
+                                  smo, residuals);
+    }
+}
 
 void super_smoother(int n, const double* x, const double* y, const double* w, int periodicity,
                     double span, double* smo, Columns scratch) {
