@@ -167,29 +167,9 @@ void running_lines_pass(int n, const double* x, const double* y, const double* w
     // Ties: each run of equal x gets its weighted mean of smo as soon as its
     // last value is in (the cross-validation residuals keep the values before).
     int run_start = 0;
-    for (int j = 1; j <= n; ++j) {
-        int out = j - h - 1;
-        int in = j + h;
-        if (periodic || (out >= 1 && in <= n)) {
-            double x_out, x_in;
-            if (out < 1) {
-                out += n;
-                x_out = x[out - 1] - 1.0;
-                x_in = x[in - 1];
-            } else if (in > n) {
-                in -= n;
-                x_in = x[in - 1] + 1.0;
-                x_out = x[out - 1];
-            } else {
-                x_out = x[out - 1];
-                x_in = x[in - 1];
-            }
-            if (unit) {
-                s.slide_unit(x_out, y[out - 1], x_in, y[in - 1], factor, r_after);
-            } else {
-                s.slide(x_out, y[out - 1], w[out - 1], x_in, y[in - 1], w[in - 1]);
-            }
-        }
+    // The smooth at position j from the window's sums, its cross-validation
+    // residual, and the mean over the run of ties that j ends.
+    auto emit = [&](int j) {
         const bool sloped = s.x_variation > variance_floor;
         const double inverse_variation = sloped ? 1.0 / s.x_variation : 0.0;
         double slope = sloped ? s.covariation * inverse_variation : 0.0;
@@ -213,7 +193,40 @@ void running_lines_pass(int n, const double* x, const double* y, const double* w
             }
             run_start = k + 1;
         }
+    };
+    // Position out leaves the window and position in joins it (1-based).
+    auto slide = [&](int out, double x_out, int in, double x_in) {
+        if (unit) {
+            s.slide_unit(x_out, y[out - 1], x_in, y[in - 1], factor, r_after);
+        } else {
+            s.slide(x_out, y[out - 1], w[out - 1], x_in, y[in - 1], w[in - 1]);
+        }
+    };
+    if (periodic) {
+        // The window wraps around the ends, x shifted by the period 1.
+        for (int j = 1; j <= n; ++j) {
+            int out = j - h - 1;
+            int in = j + h;
+            if (out < 1) {
+                slide(out + n, x[out + n - 1] - 1.0, in, x[in - 1]);
+            } else if (in > n) {
+                slide(out, x[out - 1], in - n, x[in - n - 1] + 1.0);
+            } else {
+                slide(out, x[out - 1], in, x[in - 1]);
+            }
+            emit(j);
+        }
+        return;
     }
+    // The window stays at the first `length` positions until it can move,
+    // moves one position a point, and stays at the last ones.
+    int j = 1;
+    for (; j <= std::min(h + 1, n); ++j) emit(j);
+    for (; j <= n - h; ++j) {
+        slide(j - h - 1, x[j - h - 2], j + h, x[j + h - 1]);
+        emit(j);
+    }
+    for (; j <= n; ++j) emit(j);
 }
 
 }  // namespace
