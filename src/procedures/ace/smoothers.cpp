@@ -71,6 +71,8 @@ struct WindowSums {
     double y_mean = 0.0;
     double x_variation = 0.0;
     double covariation = 0.0;
+    double x_sum = 0.0;  // of slide_unit()
+    double y_sum = 0.0;
     Reciprocals reciprocal;
 
     void add(double x, double y, double w) {
@@ -113,18 +115,23 @@ struct WindowSums {
     }
 
     // slide() for weights that are all 1, with the window's weight F fixed:
-    // the same operations, with what depends on the weights alone formed
-    // once (`factor` = F·1/(F − 1), `r_after` = 1/F).
+    // `factor` = F·1/(F − 1) and `r_after` = 1/F formed once. The means are
+    // kept as the window's plain sums of x and y times 1/F, and each sum of
+    // squares and products takes the two points' terms as one change: every
+    // quantity then waits on a single addition from the point before, not on
+    // a chain of products and sums (the means' updates would otherwise
+    // decide the pace of the whole pass).
     void slide_unit(double x_out, double y_out, double x_in, double y_in, double factor,
                     double r_after) {
-        const double t_out = factor * (x_out - x_mean);
-        x_variation -= t_out * (x_out - x_mean);
-        covariation -= t_out * (y_out - y_mean);
-        x_mean = (weight * x_mean + (x_in - x_out)) * r_after;
-        y_mean = (weight * y_mean + (y_in - y_out)) * r_after;
+        const double x_before = x_mean, y_before = y_mean;
+        x_sum += x_in - x_out;
+        y_sum += y_in - y_out;
+        x_mean = x_sum * r_after;
+        y_mean = y_sum * r_after;
+        const double t_out = factor * (x_out - x_before);
         const double t_in = factor * (x_in - x_mean);
-        x_variation += t_in * (x_in - x_mean);
-        covariation += t_in * (y_in - y_mean);
+        x_variation += t_in * (x_in - x_mean) - t_out * (x_out - x_before);
+        covariation += t_in * (y_in - y_mean) - t_out * (y_out - y_before);
     }
 
     void remove(double x, double y, double w) {
@@ -157,6 +164,8 @@ void running_lines_pass(int n, const double* x, const double* y, const double* w
         double xj = j < 1 ? x[n + j - 1] - 1.0 : x[j - 1];
         if (j < 1) j += n;
         s.add(xj, y[j - 1], w[j - 1]);
+        s.x_sum += xj;
+        s.y_sum += y[j - 1];
     }
     // With unit weights the window holds `length` points of weight 1: its
     // weight is exactly `length`, before a slide and after it, and the
@@ -164,6 +173,10 @@ void running_lines_pass(int n, const double* x, const double* y, const double* w
     // window moves).
     const double r_after = 1.0 / s.weight;
     const double factor = s.weight * 1.0 * (1.0 / (s.weight - 1.0));
+    if (unit) {
+        s.x_mean = s.x_sum * r_after;
+        s.y_mean = s.y_sum * r_after;
+    }
     // Ties: each run of equal x gets its weighted mean of smo as soon as its
     // last value is in (the cross-validation residuals keep the values before).
     int run_start = 0;
@@ -187,7 +200,7 @@ void running_lines_pass(int n, const double* x, const double* y, const double* w
         }
         const int k = j - 1;
         if (k == n - 1 || x[k + 1] != x[k]) {
-            if (run_start < k || !(w[k] > 0.0)) {
+            if (run_start < k || (!unit && !(w[k] > 0.0))) {
                 const double mean = weighted_mean(smo, w, run_start, k + 1);
                 for (int i = run_start; i <= k; ++i) smo[i] = mean;
             }
@@ -229,10 +242,10 @@ void running_lines_pass(int n, const double* x, const double* y, const double* w
     for (; j <= n; ++j) emit(j);
 }
 
-}  // namespace
-
+// running_lines, told whether every weight is 1.
 void running_lines(int n, const double* x, const double* y, const double* w, double span,
-                   int periodicity, double variance_floor, double* smo, double* residuals) {
+                   int periodicity, double variance_floor, double* smo, double* residuals,
+                   bool unit_weights) {
     if (n < 1) return;
     bool periodic = std::abs(periodicity) == 2;
     int h = static_cast<int>(0.5 * span * n + 0.5);
@@ -243,13 +256,25 @@ void running_lines(int n, const double* x, const double* y, const double* w, dou
         length = n;
         periodic = false;
     }
-    if (std::all_of(w, w + n, [](double v) { return v == 1.0; })) {
+    if (unit_weights) {
         running_lines_pass<true>(n, x, y, w, h, length, periodic, periodicity, variance_floor,
                                  smo, residuals);
     } else {
         running_lines_pass<false>(n, x, y, w, h, length, periodic, periodicity, variance_floor,
                                   smo, residuals);
     }
+}
+
+bool unit_weights(int n, const double* w) {
+    return std::all_of(w, w + n, [](double v) { return v == 1.0; });
+}
+
+}  // namespace
+
+void running_lines(int n, const double* x, const double* y, const double* w, double span,
+                   int periodicity, double variance_floor, double* smo, double* residuals) {
+    running_lines(n, x, y, w, span, periodicity, variance_floor, smo, residuals,
+                  unit_weights(n, w));
 }
 
 void super_smoother(int n, const double* x, const double* y, const double* w, int periodicity,
@@ -279,14 +304,17 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
     if (p == code_periodic && (x[0] < 0.0 || x[n - 1] > 1.0)) p = 1;
     if (p != 1 && p != 2) p = 1;
 
+    // The seven passes share their weights.
+    const bool unit = unit_weights(n, w);
     if (span > 0.0) {
-        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7));
+        running_lines(n, x, y, w, span, p, variance_floor, smo, scratch(7), unit);
         return;
     }
     for (int t = 1; t <= 3; ++t) {
-        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7));
+        running_lines(n, x, y, w, spans[t - 1], p, variance_floor, scratch(2 * t - 1), scratch(7),
+                      unit);
         running_lines(n, x, scratch(7), w, midrange_span, -p, variance_floor, scratch(2 * t),
-                      nullptr);
+                      nullptr, unit);
     }
     // The span with the smallest smoothed residual at each point.
     double* chosen = scratch(7);
@@ -299,7 +327,7 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
             }
         }
     }
-    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr);
+    running_lines(n, x, chosen, w, midrange_span, -p, variance_floor, scratch(2), nullptr, unit);
     // Interpolate between the two trial smooths on either side of the chosen span.
     double* tweeter = scratch(1);
     double* chosen_span = scratch(2);
@@ -318,7 +346,7 @@ void super_smoother(int n, const double* x, const double* y, const double* w, in
             blended[k] = (1.0 - f) * midrange[k] + f * tweeter[k];
         }
     }
-    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr);
+    running_lines(n, x, blended, w, tweeter_span, -p, variance_floor, smo, nullptr, unit);
 }
 
 void monotone_fit(double* s, int m) {
