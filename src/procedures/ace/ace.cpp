@@ -294,7 +294,7 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
     double* half = scratch + n;       // expm1(|d|/2)
     double* three = scratch + 2 * n;  // expm1(3|d|/2)
     double* five = scratch + 3 * n;   // expm1(5|d|/2)
-    double* b = scratch + 4 * n;
+    double* b = scratch + 4 * n;  // and 5n, 6n: the powers of each λ
     const double log_g = std::log(g);
     for (int i = 0; i < n; ++i) {
         d[i] = std::log(v[i]) - log_g;
@@ -303,50 +303,51 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
         three[i] = std::expm1(1.5 * size);
         five[i] = std::expm1(2.5 * size);
     }
-    double t_mean = 0.0;
-    for (int i = 0; i < n; ++i) t_mean += t[i] / n;
+    double t_sum = 0.0;
+    for (int i = 0; i < n; ++i) t_sum += t[i];
+    const double t_mean = t_sum / n;
     double stt = 0.0;
     for (int i = 0; i < n; ++i) stt += (t[i] - t_mean) * (t[i] - t_mean);
     const bool constant_t = std::all_of(t, t + n, [&](double value) { return value == t[0]; });
     auto doubled = [](double e) { return e * (e + 2.0); };
-    auto negated = [](double e) { return std::isinf(e) ? -1.0 : -e / (1.0 + e); };
-    for (int k = -6; k <= 6; ++k) {
-        const double lambda = k / 2.0;
-        const int m = k < 0 ? -k : k;
-        for (int i = 0; i < n; ++i) {
-            if (k == 0) {
-                b[i] = d[i];
-                continue;
-            }
-            double e = 0.0;  // expm1(|λ·d|)
-            switch (m) {
-                case 1: e = half[i]; break;
-                case 2: e = doubled(half[i]); break;
-                case 3: e = three[i]; break;
-                case 4: e = doubled(doubled(half[i])); break;
-                case 5: e = five[i]; break;
-                default: e = doubled(three[i]); break;
-            }
-            if ((k < 0) != (d[i] < 0.0)) e = negated(e);
-            b[i] = e / lambda;
-        }
-        double b_mean = 0.0;
-        for (int i = 0; i < n; ++i) b_mean += b[i] / n;
+    // SS(λ) of the values b: the residual sum of squares of b regressed on t,
+    // in G² units.
+    auto residual_ss = [&](const double* bv) {
+        double b_sum = 0.0;
+        for (int i = 0; i < n; ++i) b_sum += bv[i];
+        const double b_mean = b_sum / n;
         double sbb = 0.0, stb = 0.0;
         for (int i = 0; i < n; ++i) {
-            double dt = t[i] - t_mean, db = b[i] - b_mean;
+            double dt = t[i] - t_mean, db = bv[i] - b_mean;
             sbb += db * db;
             stb += dt * db;
         }
         double value = constant_t || !(stt > 0.0) ? sbb : sbb - stb * stb / stt;
-        if (std::isnan(value)) {
-            value = std::numeric_limits<double>::infinity();
-        } else if (!(value > 0.0)) {
-            value = 0.0;
-        } else {
-            value *= g * g;
+        if (std::isnan(value)) return std::numeric_limits<double>::infinity();
+        if (!(value > 0.0)) return 0.0;
+        return value * g * g;
+    };
+    ss[6] = residual_ss(d);  // λ = 0: ln(V/G)
+    // For |λ| = m/2: e = expm1(|λ·d|), r = expm1(-|λ·d|), and b = e/λ or r/λ
+    // by the sign of λ·d.
+    double* e = b;
+    double* r = scratch + 5 * n;
+    double* bv = scratch + 6 * n;
+    for (int m = 1; m <= 6; ++m) {
+        switch (m) {
+            case 1: std::copy(half, half + n, e); break;
+            case 2: for (int i = 0; i < n; ++i) e[i] = doubled(half[i]); break;
+            case 3: std::copy(three, three + n, e); break;
+            case 4: for (int i = 0; i < n; ++i) e[i] = doubled(doubled(half[i])); break;
+            case 5: std::copy(five, five + n, e); break;
+            default: for (int i = 0; i < n; ++i) e[i] = doubled(three[i]); break;
         }
-        ss[k + 6] = value;
+        for (int i = 0; i < n; ++i) r[i] = std::isinf(e[i]) ? -1.0 : -e[i] / (1.0 + e[i]);
+        for (int k : {m, -m}) {
+            const double lambda = k / 2.0;
+            for (int i = 0; i < n; ++i) bv[i] = ((k < 0) != (d[i] < 0.0) ? r[i] : e[i]) / lambda;
+            ss[k + 6] = residual_ss(bv);
+        }
     }
 }
 

@@ -111,7 +111,7 @@ TEST(BoxCox, MovesWithTheSquareOfTheUnits) {
     }
     // In the table, 2^120 times a value near 1 does not fit F18.4.
     std::vector<double> scaled{std::ldexp(1.0, 60), std::ldexp(2.0, 60), std::ldexp(4.0, 60)};
-    std::vector<double> scratch(5 * 3);
+    std::vector<double> scratch(7 * 3);
     testing::MemoryReport out;
     write_box_cox_table(out.report, scaled.data(), t.data(), 3, name, scratch.data());
     EXPECT_NE(out.file().find(std::string(29, ' ') + "-3.0" + std::string(18, '*')),
@@ -142,7 +142,7 @@ TEST(BoxCox, TableValuesAreThoseOfEachLambda) {
         const std::vector<double>& v = cases[c].v;
         const int n = static_cast<int>(v.size());
         const double g = geometric_mean(v.data(), n);
-        std::vector<double> scratch(5 * v.size()), b(v.size());
+        std::vector<double> scratch(7 * v.size()), b(v.size());
         double ss[13];
         box_cox_table_ss(v.data(), cases[c].t.data(), n, g, ss, scratch.data());
         double want[13], largest = 0.0;
@@ -164,7 +164,7 @@ TEST(BoxCox, TableValuesAreThoseOfEachLambda) {
 }
 
 TEST(BoxCox, TableLayoutAndUnavailableLines) {
-    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, scratch(5 * 3);
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, scratch(7 * 3);
     testing::MemoryReport out;
     write_box_cox_table(out.report, v.data(), t.data(), 3, name, scratch.data());
     std::string file = out.file();
