@@ -63,9 +63,13 @@ done
 echo "Timing R's routines (a second or more each) ..." >&2
 Rscript "$root/bench/compare_r.R" per-call "$work" >"$work/r_per_call.txt"
 echo "Timing TAVRIN's benchmarks ..." >&2
-"$build/tavrin_bench" --benchmark_filter='^(at_capacity|growth|ace_estimation)/' --benchmark_repetitions=5 \
-  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv \
-  2>/dev/null >"$work/tavrin.csv"
+# Two runs: a CSV file takes one set of counters, and ace_estimation has
+# counters of its own.
+for filter in '(at_capacity|growth)' ace_estimation; do
+  "$build/tavrin_bench" --benchmark_filter="^$filter/" --benchmark_repetitions=5 \
+    --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv \
+    2>/dev/null
+done >"$work/tavrin.csv"
 # name seconds, for the medians of the repetitions
 awk -F, '$1 ~ /_median"$/ {
     name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
@@ -76,33 +80,44 @@ awk -F, '$1 ~ /_median"$/ {
 
 tavrin_time() { awk -v n="$1" '$1 == n { print $2 }' "$work/tavrin_per_call.txt"; }
 r_time() { awk -v n="$1" '$1 == n { print $2 }' "$work/r_per_call.txt"; }
+# TAVRIN's time over R's, "-" where there is no TAVRIN time.
+ratio() {
+  if [ -n "$1" ]; then awk -v t="$1" -v r="$2" 'BEGIN { printf "%.2f", t / r }'; else echo "-"; fi
+}
+shown() {
+  if [ -n "$1" ]; then show_time "$1"; else printf '%11s' "-"; fi
+}
 
-printf '%-34s %14s %14s %8s   %s\n' "Procedure at capacity" "TAVRIN/call" "R/call" "ratio" "R computes it with"
-while IFS='|' read -r bench name label how; do
-  t=$(tavrin_time "$bench")
+printf '%-32s %11s %11s %11s %7s %7s   %s\n' "" "TAVRIN" "TAVRIN with" "" "" "" ""
+printf '%-32s %11s %11s %11s %7s %7s   %s\n' "Procedure at capacity" "computing" "its report" \
+  "R/call" "ratio" "ratio" "R computes it with"
+while IFS='|' read -r report computation name label how; do
+  t=$(tavrin_time "$report")
+  c=""
+  if [ "$computation" != "-" ]; then c=$(tavrin_time "$computation"); fi
   r=$(r_time "$name")
-  printf '%-34s %14s %14s %8s   %s\n' "$label" "$(show_time "$t")" "$(show_time "$r")" \
-    "$(awk -v t="$t" -v r="$r" 'BEGIN { printf "%.2f", t / r }')" "$how"
+  printf '%-32s %11s %11s %11s %7s %7s   %s\n' "$label" "$(shown "$c")" "$(show_time "$t")" \
+    "$(show_time "$r")" "$(ratio "$c" "$r")" "$(ratio "$t" "$r")" "$how"
 done <<'EOF'
-at_capacity/NORMAL|NORMAL|NORMAL, 10 variables x 763|shapiro.test + lillie.test + moments, each variable
-at_capacity/DIP|DIP|DIP, 1680|dip
-at_capacity/LOWESS|LOWESS|LOWESS, 1680, f = .5, NSTEPS 2|lowess(f = .5, iter = 2)
-at_capacity/ISOTONE|ISOTONE|ISOTONE, 1400 weighted|isoreg (unweighted: it takes no weights)
-at_capacity/2PHASE|2PHASE|2PHASE, 4200|order + vectorised sums over every split, lm
-at_capacity/STRUCTURE|STRUCTURE|STRUCTURE, 2100|lm both ways + confint, var/cov
-at_capacity/COMPARE|COMPARE|COMPARE, 2100|the same + hist + t.test
-at_capacity/PEARSON|PEARSON|PEARSON, 4 variables x 2100|cor + Fisher z
-at_capacity/PAIRED|PAIRED|PAIRED, 4200 incomplete|t.test paired + t.test + var.test
-at_capacity/REGRESS|REGRESS|REGRESS, 4200|summary(lm) + t.test + cor.test, derived
-at_capacity/JN|JN|JN, 2800|summary(lm(y ~ x * g)) + vcov + region
-at_capacity/ACE_1|ACE_1|ACE, 1 predictor x 442|ace(delrsq = .001)
-at_capacity/ACE_10|ACE_10|ACE, 10 predictors x 200|ace(delrsq = .001)
-ace_estimation/1|ACE_1|  its estimation alone|ace(delrsq = .001)
-ace_estimation/10|ACE_10|  its estimation alone|ace(delrsq = .001)
+at_capacity/NORMAL|-|NORMAL|NORMAL, 10 variables x 763|shapiro.test + lillie.test + moments, each variable
+at_capacity/DIP|at_capacity/DIP_computation|DIP|DIP, 1680|dip
+at_capacity/LOWESS|at_capacity/LOWESS_computation|LOWESS|LOWESS, 1680, f = .5, NSTEPS 2|lowess(f = .5, iter = 2)
+at_capacity/ISOTONE|at_capacity/ISOTONE_computation|ISOTONE|ISOTONE, 1400 weighted|isoreg (unweighted: it takes no weights)
+at_capacity/2PHASE|-|2PHASE|2PHASE, 4200|order + vectorised sums over every split, lm
+at_capacity/STRUCTURE|-|STRUCTURE|STRUCTURE, 2100|lm both ways + confint, var/cov
+at_capacity/COMPARE|-|COMPARE|COMPARE, 2100|the same + hist + t.test
+at_capacity/PEARSON|-|PEARSON|PEARSON, 4 variables x 2100|cor + Fisher z
+at_capacity/PAIRED|-|PAIRED|PAIRED, 4200 incomplete|t.test paired + t.test + var.test
+at_capacity/REGRESS|at_capacity/REGRESS_computation|REGRESS|REGRESS, 4200|summary(lm) + t.test + cor.test, derived
+at_capacity/JN|-|JN|JN, 2800|summary(lm(y ~ x * g)) + vcov + region
+at_capacity/ACE_1|ace_estimation/1|ACE_1|ACE, 1 predictor x 442|ace(delrsq = .001)
+at_capacity/ACE_10|ace_estimation/10|ACE_10|ACE, 10 predictors x 200|ace(delrsq = .001)
 EOF
-echo "(TAVRIN: the procedure with its whole report and plots formatted into memory;"
-echo " R: the computation only, no printing. Medians: TAVRIN of 5 repetitions of"
-echo " 0.2 s or more, R of batches over 1 s.)"
+echo "(Ratios: TAVRIN's time over R's, first of the computation alone, then of the"
+echo " procedure with its whole report and plots formatted into memory; R computes"
+echo " only, no printing. \"-\": the procedure's computation is not called apart from"
+echo " its report. Medians: TAVRIN of 5 repetitions of 0.2 s or more, R of batches"
+echo " over 1 s.)"
 echo
 
 echo "Growth with n (the first n cases of the capacity data set):"

@@ -112,11 +112,18 @@ void ace_estimation(benchmark::State& state, const DataSet& (*data)()) {
                   ty.data(),
                   {z.data(), n},
                   order.data()};
+    ace::Result result;
     for (auto _ : state) {
         r.restart();
-        benchmark::DoNotOptimize(ace::estimate_ace(a, ace::tolerance, 0.0, r.out.report));
+        result = ace::estimate_ace(a, ace::tolerance, 0.0, r.out.report);
+        benchmark::DoNotOptimize(result);
     }
     state.counters["n"] = n;
+    // What one estimation does: outer iterations, backfitting passes, calls
+    // of the smoother (seven running-lines passes each from 40 cases on).
+    state.counters["iterations"] = result.iterations;
+    state.counters["inner"] = result.inner_passes;
+    state.counters["smooths"] = result.smooths;
 }
 BENCHMARK_CAPTURE(ace_estimation, 1, ace1_data)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ace_estimation, 10, ace10_data)->Unit(benchmark::kMicrosecond);

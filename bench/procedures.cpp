@@ -14,6 +14,8 @@
 #include "procedures/regress.h"
 #include "procedures/structure.h"
 #include "procedures/two_phase.h"
+#include "data/system_file.h"
+#include "numeric/sort.h"
 
 namespace tavrin::bench {
 namespace {
@@ -51,6 +53,39 @@ void isotone_procedure(Run& r, bool monitor) {
         fit_display(r, monitor),
         {r.column(1), r.column(2), r.column(3), r.column(4), r.column(5), r.column(6)}, r.cases(),
         r.name(2));
+}
+
+void dip_computation(Run& r) {
+    const double* column = r.column(1);
+    double* sample = r.column(2);
+    int n = 0;
+    for (int i = 0; i < r.cases(); ++i) {
+        if (column[i] != missing_value) sample[n++] = column[i];
+    }
+    sort_by_key(sample, n);
+    const double dip = dip_statistic(sample, n).dip;
+    benchmark::DoNotOptimize(dip_category(n, dip));
+}
+
+void regress_computation(Run& r) {
+    const int n = r.cases();
+    double* derived = r.results();
+    const RegressionEffect e = regression_effect(r.column(1), r.column(2), n);
+    derived_variables(r.column(1), r.column(2), n, e, derived, derived + n, derived + 2 * n);
+    benchmark::DoNotOptimize(derived);
+}
+
+void lowess_computation(Run& r) {
+    bool done = lowess_fit(r.column(2), r.column(1), r.column(3), r.column(4), r.column(5),
+                           r.cases(), 0.5, 2);
+    benchmark::DoNotOptimize(done);
+    benchmark::DoNotOptimize(r.column(5));
+}
+
+void isotone_computation(Run& r) {
+    fit_isotonic({r.column(1), r.column(2), r.column(3), r.column(4), r.column(5), r.column(6)},
+                 r.cases());
+    benchmark::DoNotOptimize(r.column(4));
 }
 
 void two_phase_procedure(Run& r, bool monitor) {

@@ -11,6 +11,12 @@ void normal_procedure(Run& r);  // the ten variables of normal_data()
 void dip_procedure(Run& r);
 void lowess_procedure(Run& r, bool monitor);
 void isotone_procedure(Run& r, bool monitor);  // weighted by the third variable
+// The computations alone, without report or plot (DIP's of its one
+// variable, REGRESS's with the derived variables).
+void dip_computation(Run& r);
+void regress_computation(Run& r);
+void lowess_computation(Run& r);
+void isotone_computation(Run& r);
 void two_phase_procedure(Run& r, bool monitor);
 void structure_procedure(Run& r);
 void compare_procedure(Run& r, bool monitor);

@@ -50,5 +50,17 @@ BENCHMARK_CAPTURE(at_capacity, ACE_10, ace10_data, ace_columns_per_case(10), [](
     ace_procedure(r, 10);
 })->Apply(in_microseconds);
 
+// The computations alone, where a procedure's computation can be called
+// apart from its report (ACE's is ace_estimation): the part that R's
+// routines do.
+BENCHMARK_CAPTURE(at_capacity, DIP_computation, dip_data, 5, dip_computation)
+    ->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, REGRESS_computation, regress_data, 2, regress_computation)
+    ->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, LOWESS_computation, lowess_data, 5, lowess_computation)
+    ->Apply(in_microseconds);
+BENCHMARK_CAPTURE(at_capacity, ISOTONE_computation, isotone_data, 6, isotone_computation)
+    ->Apply(in_microseconds);
+
 }  // namespace
 }  // namespace tavrin::bench

@@ -146,12 +146,14 @@ void report_isotonic(const FitDisplay& display, const double* x, const double* y
 
 void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int n,
                          std::string_view weight_name) {
+    fit_isotonic(c, n);
+    report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
+}
+
+void fit_isotonic(const IsotoneColumns& c, int n) {
     sort_triples(c.x, c.y, c.weights, n);
     for (int i = 0; i < n; ++i) c.saved_weights[i] = c.weights[i];
-    if (n < 1) {
-        report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
-        return;
-    }
+    if (n < 1) return;
     // The fit moves with y and does not change when the weights are scaled.
     // It works on y as its distance from a central value of its own (a data
     // value, when the values lie far from 0 for their spread), so that the
@@ -160,7 +162,8 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int
     // two (exact) when they lie so far from it that the sums could overflow
     // or vanish.
     const int ey = scaling_exponent(c.y, n);
-    for (int i = 0; i < n; ++i) c.fitted[i] = std::ldexp(c.y[i], -ey);
+    // (ldexp by 0, the exponent of ordinary data, is the value itself.)
+    for (int i = 0; i < n; ++i) c.fitted[i] = ey == 0 ? c.y[i] : std::ldexp(c.y[i], -ey);
     const double centre = central_value(c.fitted, n, c.block_ends);  // scratch until the fit
     for (int i = 0; i < n; ++i) c.fitted[i] -= centre;
     scale_down(c.weights, n, scaling_exponent(c.weights, n));
@@ -177,8 +180,9 @@ void isotonic_regression(const FitDisplay& display, const IsotoneColumns& c, int
     // observed for the table and the plot.
     pool_tied_x(c.x, c.fitted, c.weights, n, c.fitted);
     pool_adjacent_violators(c.fitted, c.weights, n, c.fitted, c.block_ends);
-    for (int i = 0; i < n; ++i) c.fitted[i] = std::ldexp(centre + c.fitted[i], ey);
-    report_isotonic(display, c.x, c.y, c.saved_weights, c.fitted, n, weight_name);
+    for (int i = 0; i < n; ++i) {
+        c.fitted[i] = ey == 0 ? centre + c.fitted[i] : std::ldexp(centre + c.fitted[i], ey);
+    }
 }
 
 }  // namespace tavrin

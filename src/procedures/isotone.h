@@ -24,6 +24,10 @@ struct IsotoneColumns {
 void isotonic_regression(const FitDisplay& display, const IsotoneColumns& columns, int n,
                          std::string_view weight_name);
 
+// The computation of the command without its report: sort by x, save the
+// weights, fit.
+void fit_isotonic(const IsotoneColumns& columns, int n);
+
 // Over each run of equal x, the weighted mean of y; y itself elsewhere. The
 // fit of these values gives tied x one fitted value (the fit as a function
 // of x), whatever order the sort left the tied cases in. pooled may be y.

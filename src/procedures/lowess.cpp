@@ -18,6 +18,29 @@
 
 namespace tavrin {
 
+namespace {
+
+// The sum of term(j) over j = first..last in four interleaved partial sums,
+// added pairwise at the end: the same terms as a running sum in case order,
+// in an order that lets the additions overlap instead of each waiting for the
+// one before (a running sum is one addition's latency per term). The order
+// depends on the positions alone, not on the values.
+template <typename Term>
+double interleaved_sum(int first, int last, Term term) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int j = first;
+    for (; j + 3 <= last; j += 4) {
+        s0 += term(j);
+        s1 += term(j + 1);
+        s2 += term(j + 2);
+        s3 += term(j + 3);
+    }
+    for (; j <= last; ++j) s0 += term(j);
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, double& ys, int nleft,
                       int nright, double* wv, bool use_rw, const double* rwv) {
     // 1-based, as the algorithm is written.
@@ -28,7 +51,8 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
 
     const double range = x(n) - x(1);
     // A single case has a neighbourhood of two that reaches past it.
-    const double h = std::max(xs - x(nleft), x(std::min(nright, n)) - xs);
+    const int right = std::min(nright, n);
+    const double h = std::max(xs - x(nleft), x(right) - xs);
     const double h9 = 0.999 * h;
     const double h1 = 0.001 * h;
 
@@ -38,66 +62,54 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     // the left end, where the weight is 0. So the smooth does not depend on
     // the order the sort left tied cases in.
 
-    double a = 0.0;
-    int j = nleft;
-    // Points beyond h9 on the left keep weight 0; the scan ends at the first
-    // such point on the right, so it takes in every point tied with x(nright).
-    for (; j <= n; ++j) {
-        w(j) = 0.0;
-        const double r = std::fabs(x(j) - xs);
-        if (r <= h9) {
-            if (r <= h1) {
-                w(j) = 1.0;
-            } else {
-                const double q = r / h;
-                const double t = 1.0 - q * q * q;
-                w(j) = t * t * t;
-            }
-            if (use_rw) w(j) = rw(j) * w(j);
-            a += w(j);
-        } else if (x(j) > xs) {
-            break;
-        }
+    // The scan of the weights ends at the first point right of xs beyond
+    // h9, so it takes in every point tied with x(nright); x ascending, that
+    // point is found from nright, and points beyond h9 on the left keep
+    // weight 0.
+    auto beyond = [&](int j) { return x(j) > xs && std::fabs(x(j) - xs) > h9; };
+    int end = right;  // the first point beyond, or n + 1
+    if (beyond(end)) {
+        while (end > nleft && beyond(end - 1)) --end;
+    } else {
+        ++end;
+        while (end <= n && !beyond(end)) ++end;
     }
-    const int nrt = j - 1;
-    if (!(a > 0.0)) return false;
+    const int nrt = end - 1;
+    // r/h and w/total as products with the reciprocals, formed once per fit:
+    // within a unit in the last place of the quotients, and a division per
+    // point (several times a product's cost) saved.
+    const double inverse_h = 1.0 / h;  // unused when h = 0: every r is then <= h1
+    for (int j = nleft; j <= nrt; ++j) {
+        const double r = std::fabs(x(j) - xs);
+        const double q = r * inverse_h;
+        const double t = 1.0 - q * q * q;
+        double weight = r <= h1 ? 1.0 : t * t * t;
+        if (use_rw) weight = rw(j) * weight;
+        w(j) = r <= h9 ? weight : 0.0;
+    }
+    const double total = interleaved_sum(nleft, nrt, [&](int j) { return w(j); });
+    if (!(total > 0.0)) return false;
 
-    // The passes over the window are joined where one's result is not needed
-    // before the next begins; every sum still adds its terms in case order.
     // The line is fitted in x measured from xs: the weighted mean of x is
     // xs + a and x(j) - (xs + a) is (x(j) - xs) - a, so a large common part
     // of the x values (an offset of the data) costs none of their digits.
-    const double total = a;
-    double fit = 0.0;
+    const double inverse_total = 1.0 / total;
+    for (int j = nleft; j <= nrt; ++j) w(j) *= inverse_total;
     if (h > 0.0) {
-        a = 0.0;
-        for (j = nleft; j <= nrt; ++j) {
-            w(j) /= total;
-            a += w(j) * (x(j) - xs);
-        }
-        double b = -a;  // xs minus the weighted mean of x
-        double c = 0.0;
-        for (j = nleft; j <= nrt; ++j) {
+        const double a = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * (x(j) - xs); });
+        const double c = interleaved_sum(nleft, nrt, [&](int j) {
             const double d = (x(j) - xs) - a;
-            c += w(j) * d * d;
-        }
+            return w(j) * d * d;
+        });
         // Too little spread in x for a slope: the fit stays a weighted mean.
         // (The bound is the method's own, a thousandth of the x range: a
         // fraction of the data's spread, not a rounding tolerance.)
         if (std::sqrt(c) > 0.001 * range) {
-            b /= c;
-            for (j = nleft; j <= nrt; ++j) {
-                w(j) *= b * ((x(j) - xs) - a) + 1.0;
-                fit += w(j) * y(j);
-            }
-            ys = fit;
-            return true;
+            const double b = -a / c;  // (xs minus the weighted mean of x) / c
+            for (int j = nleft; j <= nrt; ++j) w(j) *= b * ((x(j) - xs) - a) + 1.0;
         }
-    } else {
-        for (j = nleft; j <= nrt; ++j) w(j) /= total;
     }
-    for (j = nleft; j <= nrt; ++j) fit += w(j) * y(j);
-    ys = fit;
+    ys = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * y(j); });
     return true;
 }
 
@@ -241,10 +253,21 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        ys[i] = std::ldexp(centre + ys[i], ey);
-        res[i] = std::ldexp(res[i], ey);
+        ys[i] = ey == 0 ? centre + ys[i] : std::ldexp(centre + ys[i], ey);
+        if (ey != 0) res[i] = std::ldexp(res[i], ey);
     }
     return true;
+}
+
+bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n,
+                double fraction, int nsteps, const std::function<bool()>& stop_requested) {
+    if (n < 1) return true;
+    sort_pairs(x, y, n);
+    // One percent of the x range, formed on scaled values when the range
+    // itself would overflow.
+    const int ex = scaling_exponent(x, n);
+    const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
+    return lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res, stop_requested);
 }
 
 void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, double* res,
@@ -257,13 +280,8 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
     Screen& screen = display.report.screen();
     screen.write_progress(stand_by);
     if (n < 1) return;
-    sort_pairs(x, y, n);
-    // One percent of the x range, formed on scaled values when the range
-    // itself would overflow.
-    const int ex = scaling_exponent(x, n);
-    const double delta = std::ldexp(0.01 * (std::ldexp(x[n - 1], -ex) - std::ldexp(x[0], -ex)), ex);
-    if (!lowess_smooth(x, y, n, fraction, nsteps, delta, ys, rw, res,
-                       [&screen] { return screen.interrupted(); })) {
+    if (!lowess_fit(x, y, rw, res, ys, n, fraction, nsteps,
+                    [&screen] { return screen.interrupted(); })) {
         return;  // stopped by Ctrl-C: no plot, no listing
     }
     show_fit_plot(display, y, ys, x, n, fraction, nsteps, FitKind::lowess);

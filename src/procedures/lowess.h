@@ -17,6 +17,12 @@ namespace tavrin {
 void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, double* res,
                 double* ys, int n, double fraction, int nsteps);
 
+// The computation of the command without its report: x sorted carrying y,
+// delta one percent of the x range, the smooth. False when `stop_requested`
+// stopped it.
+bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n,
+                double fraction, int nsteps, const std::function<bool()>& stop_requested = nullptr);
+
 // The smoother proper, for x ascending: nsteps + 1 passes, the first without
 // robustness weights. Fits are made only at points more than delta beyond
 // the last fitted one (those between are interpolated). On return ys holds

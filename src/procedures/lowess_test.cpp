@@ -292,5 +292,89 @@ TEST(LowessLocalFit, LineCorrectionOnlyWithSpreadInX) {
     EXPECT_EQ(ys, -1);
 }
 
+// The local fit as the method states it: one scan from nleft that gives
+// tricube weights within 0.999 h, stops at the first point right of xs beyond
+// it, then the weights normalised, the weighted mean of x, the straight-line
+// correction and the fitted value, each a running sum in case order (1-based).
+bool reference_fit(const std::vector<double>& xv, const std::vector<double>& yv, double xs,
+                   double& ys, int nleft, int nright, bool use_rw, const std::vector<double>& rwv) {
+    const int n = static_cast<int>(xv.size());
+    auto x = [&](int i) { return xv[static_cast<std::size_t>(i - 1)]; };
+    std::vector<double> w(xv.size() + 1, 0.0);
+    const double range = x(n) - x(1);
+    const double h = std::max(xs - x(nleft), x(std::min(nright, n)) - xs);
+    double a = 0.0;
+    int j = nleft;
+    for (; j <= n; ++j) {
+        const double r = std::fabs(x(j) - xs);
+        if (r <= 0.999 * h) {
+            w[j] = r <= 0.001 * h ? 1.0 : std::pow(1.0 - std::pow(r / h, 3), 3);
+            if (use_rw) w[j] *= rwv[static_cast<std::size_t>(j - 1)];
+            a += w[j];
+        } else if (x(j) > xs) {
+            break;
+        }
+    }
+    const int nrt = j - 1;
+    if (!(a > 0.0)) return false;
+    for (j = nleft; j <= nrt; ++j) w[j] /= a;
+    if (h > 0.0) {
+        a = 0.0;
+        for (j = nleft; j <= nrt; ++j) a += w[j] * x(j);
+        double b = xs - a, c = 0.0;
+        for (j = nleft; j <= nrt; ++j) c += w[j] * (x(j) - a) * (x(j) - a);
+        if (std::sqrt(c) > 0.001 * range) {
+            b /= c;
+            for (j = nleft; j <= nrt; ++j) w[j] *= b * (x(j) - a) + 1.0;
+        }
+    }
+    ys = 0.0;
+    for (j = nleft; j <= nrt; ++j) ys += w[j] * yv[static_cast<std::size_t>(j - 1)];
+    return true;
+}
+
+// The local fit (the end of its scan found from the window's right end, the
+// weights in one pass, interleaved sums, reciprocals of h and of the total)
+// against the plain scan: windows at the ends and inside, ties with the right
+// end and with xs, points beyond 0.999 h on the left, robustness weights with
+// zeros, a window of equal x, and windows of 2 and of all the data.
+TEST(LowessLocalFit, AgreesWithThePlainScan) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> x(40), y(40), rw(40);
+    double at = 3.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        at += i % 6 == 2 ? 0.0 : 0.1 + unit(random);  // some ties
+        x[i] = at;
+        y[i] = std::sin(at) + unit(random);
+        rw[i] = i % 9 == 4 ? 0.0 : unit(random);
+    }
+    x[21] = x[22] = x[23] = x[20];  // a run of four
+    struct Window {
+        int xs_at, nleft, nright;  // 1-based
+    } windows[] = {{1, 1, 10},  {5, 1, 10},  {10, 1, 10},  {12, 8, 16},  {20, 15, 21},
+                   {24, 20, 28}, {21, 17, 21}, {30, 25, 35}, {40, 31, 40}, {36, 31, 40},
+                   {7, 6, 7},   {8, 7, 8},   {20, 1, 40},  {22, 21, 24}};
+    for (const Window& v : windows) {
+        for (bool use_rw : {false, true}) {
+            const double xs = x[static_cast<std::size_t>(v.xs_at - 1)];
+            std::vector<double> w(x.size(), -1.0);
+            double got = -99, want = -99;
+            const bool ok = lowess_local_fit(x.data(), y.data(), 40, xs, got, v.nleft, v.nright,
+                                             w.data(), use_rw, rw.data());
+            ASSERT_EQ(ok, reference_fit(x, y, xs, want, v.nleft, v.nright, use_rw, rw))
+                << v.xs_at << " " << use_rw;
+            EXPECT_NEAR(got, want, 1e-12 * (1.0 + std::fabs(want))) << v.xs_at << " " << use_rw;
+        }
+    }
+    // All x equal (h = 0): the (robustness-weighted) mean.
+    std::vector<double> flat(6, 2.5), fy{1, 2, 3, 4, 5, 9}, frw{1, 0, 1, 1, 0.5, 1}, w(6);
+    double got = 0, want = 0;
+    ASSERT_TRUE(lowess_local_fit(flat.data(), fy.data(), 6, 2.5, got, 1, 3, w.data(), true,
+                                 frw.data()));
+    ASSERT_TRUE(reference_fit(flat, fy, 2.5, want, 1, 3, true, frw));
+    EXPECT_NEAR(got, want, 1e-12);
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -279,6 +279,78 @@ double box_cox_ss(const double* v, const double* t, int n, double lambda, double
     return ss * g * g;
 }
 
+void box_cox_table_ss(const double* v, const double* t, int n, double g, double* ss,
+                      double* scratch) {
+    // As box_cox_ss for each λ = k/2, with what does not depend on λ formed
+    // once: ln(V/G), and the mean and sum of squares of t. The powers come
+    // from three calls of expm1 per value, at |λ·ln(V/G)| for λ = 1/2, 3/2
+    // and 5/2; the others from the identities
+    //   expm1(2x) = expm1(x)·(expm1(x) + 2),  expm1(-x) = -expm1(x)/(1 + expm1(x)),
+    // taken at x >= 0 only, where they lose nothing to cancellation
+    // (expm1(x) + 2 > 1, 1 + expm1(x) = e^x >= 1): they agree with expm1 at
+    // 2x and -x to a few units in the last place. Where expm1(x) overflows,
+    // expm1(-x) is -1.
+    double* d = scratch;
+    double* half = scratch + n;       // expm1(|d|/2)
+    double* three = scratch + 2 * n;  // expm1(3|d|/2)
+    double* five = scratch + 3 * n;   // expm1(5|d|/2)
+    double* b = scratch + 4 * n;  // and 5n, 6n: the powers of each λ
+    const double log_g = std::log(g);
+    for (int i = 0; i < n; ++i) {
+        d[i] = std::log(v[i]) - log_g;
+        const double size = std::fabs(d[i]);
+        half[i] = std::expm1(0.5 * size);
+        three[i] = std::expm1(1.5 * size);
+        five[i] = std::expm1(2.5 * size);
+    }
+    double t_sum = 0.0;
+    for (int i = 0; i < n; ++i) t_sum += t[i];
+    const double t_mean = t_sum / n;
+    double stt = 0.0;
+    for (int i = 0; i < n; ++i) stt += (t[i] - t_mean) * (t[i] - t_mean);
+    const bool constant_t = std::all_of(t, t + n, [&](double value) { return value == t[0]; });
+    auto doubled = [](double e) { return e * (e + 2.0); };
+    // SS(λ) of the values b: the residual sum of squares of b regressed on t,
+    // in G² units.
+    auto residual_ss = [&](const double* bv) {
+        double b_sum = 0.0;
+        for (int i = 0; i < n; ++i) b_sum += bv[i];
+        const double b_mean = b_sum / n;
+        double sbb = 0.0, stb = 0.0;
+        for (int i = 0; i < n; ++i) {
+            double dt = t[i] - t_mean, db = bv[i] - b_mean;
+            sbb += db * db;
+            stb += dt * db;
+        }
+        double value = constant_t || !(stt > 0.0) ? sbb : sbb - stb * stb / stt;
+        if (std::isnan(value)) return std::numeric_limits<double>::infinity();
+        if (!(value > 0.0)) return 0.0;
+        return value * g * g;
+    };
+    ss[6] = residual_ss(d);  // λ = 0: ln(V/G)
+    // For |λ| = m/2: e = expm1(|λ·d|), r = expm1(-|λ·d|), and b = e/λ or r/λ
+    // by the sign of λ·d.
+    double* e = b;
+    double* r = scratch + 5 * n;
+    double* bv = scratch + 6 * n;
+    for (int m = 1; m <= 6; ++m) {
+        switch (m) {
+            case 1: std::copy(half, half + n, e); break;
+            case 2: for (int i = 0; i < n; ++i) e[i] = doubled(half[i]); break;
+            case 3: std::copy(three, three + n, e); break;
+            case 4: for (int i = 0; i < n; ++i) e[i] = doubled(doubled(half[i])); break;
+            case 5: std::copy(five, five + n, e); break;
+            default: for (int i = 0; i < n; ++i) e[i] = doubled(three[i]); break;
+        }
+        for (int i = 0; i < n; ++i) r[i] = std::isinf(e[i]) ? -1.0 : -e[i] / (1.0 + e[i]);
+        for (int k : {m, -m}) {
+            const double lambda = k / 2.0;
+            for (int i = 0; i < n; ++i) bv[i] = ((k < 0) != (d[i] < 0.0) ? r[i] : e[i]) / lambda;
+            ss[k + 6] = residual_ss(bv);
+        }
+    }
+}
+
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
                          const std::string& name, double* scratch) {
     static const Layout unavailable1("(18X, 'Box-Cox tansformations are not available for')");
@@ -293,11 +365,9 @@ void write_box_cox_table(ReportWriter& report, const double* v, const double* t,
     }
     report.line(title, {name}, 1, 0);
     report.line(heading, {}, 1, 1);
-    const double g = geometric_mean(v, n);
-    for (int k = -6; k <= 6; ++k) {
-        double lambda = k / 2.0;
-        report.line(line, {lambda, box_cox_ss(v, t, n, lambda, g, scratch)});
-    }
+    double ss[13];
+    box_cox_table_ss(v, t, n, geometric_mean(v, n), ss, scratch);
+    for (int k = -6; k <= 6; ++k) report.line(line, {k / 2.0, ss[k + 6]});
 }
 
 namespace {

@@ -71,7 +71,11 @@ double geometric_mean(const double* v, int n);
 // transformation of v (all positive, geometric mean g) regressed on t; b is
 // scratch of n values.
 double box_cox_ss(const double* v, const double* t, int n, double lambda, double g, double* b);
-// The table of SS(lambda); scratch holds n values.
+// SS(lambda) for lambda = -3, -2.5, ..., 3 into ss[0..12], as box_cox_ss
+// gives each (to a few units in the last place); scratch holds 7n values.
+void box_cox_table_ss(const double* v, const double* t, int n, double g, double* ss,
+                      double* scratch);
+// The table of SS(lambda); scratch holds 7n values.
 void write_box_cox_table(ReportWriter& report, const double* v, const double* t, int n,
                          const std::string& name, double* scratch);
 

@@ -111,7 +111,7 @@ TEST(BoxCox, MovesWithTheSquareOfTheUnits) {
     }
     // In the table, 2^120 times a value near 1 does not fit F18.4.
     std::vector<double> scaled{std::ldexp(1.0, 60), std::ldexp(2.0, 60), std::ldexp(4.0, 60)};
-    std::vector<double> scratch(3);
+    std::vector<double> scratch(7 * 3);
     testing::MemoryReport out;
     write_box_cox_table(out.report, scaled.data(), t.data(), 3, name, scratch.data());
     EXPECT_NE(out.file().find(std::string(29, ' ') + "-3.0" + std::string(18, '*')),
@@ -119,8 +119,52 @@ TEST(BoxCox, MovesWithTheSquareOfTheUnits) {
         << out.file();
 }
 
+// The table's values, whose powers come from three calls of expm1 per value
+// and the doubling and reflection identities, against box_cox_ss at each
+// lambda: values close to their geometric mean (where V^lambda - 1 would
+// cancel), spread over many powers of ten (where the powers overflow), in
+// large and small units, with a constant t.
+TEST(BoxCox, TableValuesAreThoseOfEachLambda) {
+    struct Case {
+        std::vector<double> v, t;
+    };
+    const std::vector<Case> cases{
+        {{1, 2, 4}, {0, 1, 3}},
+        {{1.0, 1.0 + 1e-9, 1.0 + 3e-9, 1.0 - 2e-9}, {0.3, -1, 2, 0.5}},
+        {{0.7, 1.3, 2.9, 0.2, 5.5, 1.1, 3.3}, {-1, 0.4, 2.2, -2, 3, 0, 1.5}},
+        {{1e-200, 1e-3, 1, 1e150, 1e250}, {-5, -1, 0, 2, 6}},
+        {{1e-9, 2e-5, 1, 3e4, 1e9}, {-4, -1, 0.5, 1, 3}},  // e^(±3·ln(V/G)) far from 1
+        {{std::ldexp(3.0, 900), std::ldexp(5.0, 900), std::ldexp(7.0, 901)}, {1, 2, 4}},
+        {{std::ldexp(3.0, -900), std::ldexp(5.0, -900), std::ldexp(7.0, -901)}, {1, 2, 4}},
+        {{2, 3, 5, 8}, {0.5, 0.5, 0.5, 0.5}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<double>& v = cases[c].v;
+        const int n = static_cast<int>(v.size());
+        const double g = geometric_mean(v.data(), n);
+        std::vector<double> scratch(7 * v.size()), b(v.size());
+        double ss[13];
+        box_cox_table_ss(v.data(), cases[c].t.data(), n, g, ss, scratch.data());
+        double want[13], largest = 0.0;
+        for (int k = -6; k <= 6; ++k) {
+            want[k + 6] = box_cox_ss(v.data(), cases[c].t.data(), n, k / 2.0, g, b.data());
+            if (std::isfinite(want[k + 6])) largest = std::max(largest, want[k + 6]);
+        }
+        // A residual sum that vanishes (t explains B exactly) is 0 up to the
+        // rounding of the sums of squares, relative to the largest of them.
+        for (int k = -6; k <= 6; ++k) {
+            if (std::isinf(want[k + 6])) {
+                EXPECT_EQ(ss[k + 6], want[k + 6]) << c << " " << k;
+            } else {
+                EXPECT_NEAR(ss[k + 6], want[k + 6], 1e-12 * std::max(want[k + 6], 1e-3 * largest))
+                    << c << " " << k;
+            }
+        }
+    }
+}
+
 TEST(BoxCox, TableLayoutAndUnavailableLines) {
-    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, scratch(3);
+    std::vector<double> v{1, 2, 4}, t{0, 1, 3}, scratch(7 * 3);
     testing::MemoryReport out;
     write_box_cox_table(out.report, v.data(), t.data(), 3, name, scratch.data());
     std::string file = out.file();

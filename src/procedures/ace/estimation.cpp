@@ -106,6 +106,7 @@ public:
     Result run();
 
 private:
+    Result outcome();
     int L(int i) const { return a_.codes[i - 1]; }
     double X(int i, int j) const { return a_.x(i)[j - 1]; }
     double Y(int j) const { return a_.y[j - 1]; }
@@ -143,8 +144,10 @@ private:
     std::array<bool, max_predictors + 1> measured_{};
     std::array<int, max_predictors + 1> exponent_{};
     std::array<double, max_predictors + 1> origin_{};
+    std::array<double, max_predictors + 1> factor_{};
     int used_ = 0;
     int error_ = 0;
+    Result tally_;  // the counts of what was done
 };
 
 void Estimation::fail(int code, const Layout& message, const Items& items) {
@@ -260,6 +263,10 @@ void Estimation::measure_for_smoothing(int variable, int i) {
     measured_[k] = code == code_unconstrained || code == code_monotone || code == code_linear;
     if (!measured_[k]) return;
     exponent_[k] = exponent_of_largest(n_, value);
+    // 2^-exponent as a factor where it is a normal number: the product is
+    // then the same correctly rounded value as ldexp gives, at the cost of a
+    // multiplication (the values are measured anew for every smooth).
+    factor_[k] = exponent_[k] >= -1022 && exponent_[k] <= 1022 ? std::ldexp(1.0, -exponent_[k]) : 0.0;
     double origin = std::numeric_limits<double>::infinity();
     for (int j = 1; j <= n_; ++j) {
         if (value(j) < exclusion_threshold)
@@ -271,7 +278,8 @@ void Estimation::measure_for_smoothing(int variable, int i) {
 double Estimation::for_smoothing(int variable, double value) const {
     std::size_t k = static_cast<std::size_t>(variable - 1);
     if (!measured_[k] || !(value < exclusion_threshold)) return value;
-    return std::ldexp(value, -exponent_[k]) - origin_[k];
+    const double scaled = factor_[k] > 0.0 ? value * factor_[k] : std::ldexp(value, -exponent_[k]);
+    return scaled - origin_[k];
 }
 
 // The cases in increasing order of a variable. Among equal values the order
@@ -422,6 +430,7 @@ void Estimation::centre_smooth() {
 }
 
 void Estimation::smooth(int code) {
+    ++tally_.smooths;
     smooth_by_code(std::abs(code), n_, a_.z(2), a_.z(1), a_.z(4), a_.z(3), {a_.z(6), a_.z.stride},
                    span_);
 }
@@ -431,6 +440,7 @@ void Estimation::smooth(int code) {
 bool Estimation::backfit() {
     for (int pass = 1;; ++pass) {
         if (report_.screen().interrupted()) return false;
+        ++tally_.inner_passes;
         double rsq_before = rsq_;
         for (int j = 1; j <= n_; ++j) {
             Z(j, 5) = TY(j);
@@ -513,6 +523,14 @@ bool Estimation::update_response() {
 }
 
 Result Estimation::run() {
+    Result r = outcome();
+    r.iterations = tally_.iterations;
+    r.inner_passes = tally_.inner_passes;
+    r.smooths = tally_.smooths;
+    return r;
+}
+
+Result Estimation::outcome() {
     static const Layout first_line("('+Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
     static const Layout iteration_line("(' Iteration', I2, '   R**2  = 1 - E**2  =', G12.4)");
     if (!validate() || !start()) return {0.0, error_};
@@ -522,6 +540,7 @@ Result Estimation::run() {
     // was shown; elsewhere it is a line of its own.
     const Layout& first_shown = report_.screen().shows_progress() ? first_line : iteration_line;
     for (int k = 1;; ++k) {
+        tally_.iterations = k;
         if (!backfit()) return {rsq_, stopped_by_interrupt};
         if (!update_response()) return {rsq_, error_};
         if (!std::isfinite(rsq_)) {

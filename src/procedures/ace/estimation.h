@@ -46,6 +46,11 @@ struct Arrays {
 struct Result {
     double rsq = 0.0;
     int error = 0;
+    // What the estimation did: outer iterations, inner (backfitting) passes
+    // and calls of smooth_by_code, for the timings of bench/.
+    int iterations = 0;
+    int inner_passes = 0;
+    int smooths = 0;
 };
 
 // Transformation codes: 0 not used (its transformation is 0), 1 unconstrained,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tavrin::ace {
@@ -79,6 +80,99 @@ TEST(RunningLines, EveryPointIsTheLineThroughItsWindow) {
         LineFit f = fit_line(wx, wy, ww, s.x[j], s.w[j]);
         EXPECT_NEAR(smo[j], f.value, 1e-12) << j;
         EXPECT_NEAR(residuals[j], std::fabs(s.y[j] - f.value) / (1 - f.leverage), 1e-10) << j;
+    }
+}
+
+// The running-lines pass (the sliding update of its sums, the fixed factors of
+// unit weights, the means over ties formed as each run ends) against a
+// weighted least-squares line refitted to every window, then averaged over
+// each run of tied x: unit and unequal weights, weights of 0 that leave a
+// window a single point of weight (a slide then passes through no weight),
+// ties, periodic windows, and n at the window's limits (the window all the
+// data, or moving once).
+TEST(RunningLines, EveryWindowAgainstARefit) {
+    enum class Weights { unit, unequal, sparse };
+    struct Case {
+        int n;
+        double span;
+        int periodicity;
+        Weights weights;
+        bool ties;
+    };
+    const Case cases[] = {
+        {60, 0.2, 1, Weights::unit, false},   {60, 0.2, 1, Weights::unit, true},
+        {60, 0.05, -1, Weights::unit, true},  {45, 0.5, 1, Weights::unequal, true},
+        {40, 0.2, -2, Weights::unit, false},  {40, 0.2, 2, Weights::unequal, true},
+        {41, 0.2, 1, Weights::sparse, false}, {5, 0.5, 1, Weights::unit, false},
+        {6, 0.5, 1, Weights::unit, false},    {6, 0.5, 1, Weights::unequal, true},
+        {11, 1.0, 1, Weights::unit, true},    {12, 1.0, -1, Weights::unequal, false},
+    };
+    for (const Case& c : cases) {
+        const int n = c.n;
+        int h = std::max(static_cast<int>(0.5 * c.span * n + 0.5), 2);
+        const int length = std::min(2 * h + 1, n);
+        const bool periodic = std::abs(c.periodicity) == 2 && 2 * h + 1 <= n;
+        Sample s = random_sample(n, static_cast<unsigned>(n + 100 * length));
+        if (c.ties) {
+            for (int i = 3; i < n; i += 7) s.x[i] = s.x[i - 1];  // pairs and a triple
+            if (n > 12) s.x[12] = s.x[11] = s.x[10];
+        }
+        for (int i = 0; i < n; ++i) {
+            if (c.weights == Weights::unit) s.w[i] = 1.0;
+            if (c.weights == Weights::sparse) s.w[i] = i % 4 == 0 ? 1.5 : 0.0;
+        }
+        Vec smo(n), residuals(n);
+        running_lines(n, s.x.data(), s.y.data(), s.w.data(), c.span, c.periodicity, 0.0,
+                      smo.data(), residuals.data());
+        Vec want(n);
+        const std::string label = "n " + std::to_string(n) + " span " + std::to_string(c.span) +
+                                  " periodicity " + std::to_string(c.periodicity);
+        for (int j = 0; j < n; ++j) {
+            Vec wx, wy, ww;
+            if (periodic) {
+                for (int k = j - h; k <= j + h; ++k) {
+                    const int at = (k + n) % n;
+                    wx.push_back(s.x[at] + (k < 0 ? -1.0 : k >= n ? 1.0 : 0.0));
+                    wy.push_back(s.y[at]);
+                    ww.push_back(s.w[at]);
+                }
+            } else {
+                const int first = std::min(std::max(j - h, 0), n - length);
+                for (int k = first; k < first + length; ++k) {
+                    wx.push_back(s.x[k]);
+                    wy.push_back(s.y[k]);
+                    ww.push_back(s.w[k]);
+                }
+            }
+            // A window with one point of weight has no slope: its value.
+            int weighted = 0;
+            for (double v : ww) weighted += v > 0.0;
+            LineFit f = fit_line(wx, wy, ww, s.x[j], s.w[j]);
+            if (weighted == 1) {
+                for (std::size_t k = 0; k < ww.size(); ++k) {
+                    if (ww[k] > 0.0) f = {wy[k], s.w[j] / ww[k]};
+                }
+            }
+            want[j] = f.value;
+            if (c.periodicity > 0 && f.leverage < 1.0 - 1e-9) {
+                EXPECT_NEAR(residuals[j], std::fabs(s.y[j] - f.value) / (1.0 - f.leverage),
+                            1e-9 * (1.0 + residuals[j]))
+                    << label << " at " << j;
+            }
+        }
+        for (int first = 0; first < n;) {
+            int last = first + 1;
+            while (last < n && s.x[last] == s.x[first]) ++last;
+            double sum = 0.0, weight = 0.0;
+            for (int i = first; i < last; ++i) {
+                sum += s.w[i] * want[i];
+                weight += s.w[i];
+            }
+            for (int i = first; i < last; ++i) {
+                EXPECT_NEAR(smo[i], weight > 0.0 ? sum / weight : 0.0, 1e-10) << label << " at " << i;
+            }
+            first = last;
+        }
     }
 }
 
