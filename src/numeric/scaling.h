@@ -5,7 +5,29 @@
 // it is scaled back.
 #pragma once
 
+#include <cmath>
+
 namespace tavrin {
+
+// v times 2^e (exact unless it leaves the range of the reals). Ordinary data
+// have e = 0 and are passed through without a call: this is in the inner
+// loops of the sums.
+inline double times_power_of_two(double v, int e) { return e == 0 ? v : std::ldexp(v, e); }
+
+// Multiplication by 2^e with the factor formed once, for loops over many
+// values: when 2^e is itself a double, v times it is the correctly rounded
+// v·2^e, as ldexp gives it.
+class PowerOfTwo {
+public:
+    explicit PowerOfTwo(int e)
+        : e_(e), factor_(std::ldexp(1.0, e)), exact_(e >= -1074 && e <= 1023) {}
+    double operator()(double v) const { return exact_ ? v * factor_ : std::ldexp(v, e_); }
+
+private:
+    int e_;
+    double factor_;
+    bool exact_;
+};
 
 // The largest magnitude among the finite values (0 when there is none).
 double largest_finite_magnitude(const double* x, int n);

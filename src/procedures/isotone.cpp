@@ -162,8 +162,7 @@ void fit_isotonic(const IsotoneColumns& c, int n) {
     // two (exact) when they lie so far from it that the sums could overflow
     // or vanish.
     const int ey = scaling_exponent(c.y, n);
-    // (ldexp by 0, the exponent of ordinary data, is the value itself.)
-    for (int i = 0; i < n; ++i) c.fitted[i] = ey == 0 ? c.y[i] : std::ldexp(c.y[i], -ey);
+    for (int i = 0; i < n; ++i) c.fitted[i] = times_power_of_two(c.y[i], -ey);
     const double centre = central_value(c.fitted, n, c.block_ends);  // scratch until the fit
     for (int i = 0; i < n; ++i) c.fitted[i] -= centre;
     scale_down(c.weights, n, scaling_exponent(c.weights, n));
@@ -181,7 +180,7 @@ void fit_isotonic(const IsotoneColumns& c, int n) {
     pool_tied_x(c.x, c.fitted, c.weights, n, c.fitted);
     pool_adjacent_violators(c.fitted, c.weights, n, c.fitted, c.block_ends);
     for (int i = 0; i < n; ++i) {
-        c.fitted[i] = ey == 0 ? centre + c.fitted[i] : std::ldexp(centre + c.fitted[i], ey);
+        c.fitted[i] = times_power_of_two(centre + c.fitted[i], ey);
     }
 }
 

@@ -253,7 +253,7 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        ys[i] = ey == 0 ? centre + ys[i] : std::ldexp(centre + ys[i], ey);
+        ys[i] = times_power_of_two(centre + ys[i], ey);
         if (ey != 0) res[i] = std::ldexp(res[i], ey);
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/central_value.h"
+#include "numeric/scaling.h"
 
 namespace tavrin {
 
@@ -21,7 +22,7 @@ struct Deviations {
     const double* v;
     int e;
     double c;
-    double operator()(int i) const { return std::ldexp(v[i], -e) - c; }
+    double operator()(int i) const { return times_power_of_two(v[i], -e) - c; }
 };
 
 Deviations deviations_of(const double* v, int n, int e) {
@@ -83,19 +84,19 @@ PairSums pair_sums(const double* x, const double* y, int n, int ex, int ey) {
 }
 
 double PairSums::deviation_x(double x) const {
-    return (std::ldexp(x, -exponent_x) - central_x) - mean_dx;
+    return (times_power_of_two(x, -exponent_x) - central_x) - mean_dx;
 }
 
 double PairSums::deviation_y(double y) const {
-    return (std::ldexp(y, -exponent_y) - central_y) - mean_dy;
+    return (times_power_of_two(y, -exponent_y) - central_y) - mean_dy;
 }
 
 double PairSums::term_size_x(double x) const {
-    return std::fabs(std::ldexp(x, -exponent_x) - central_x) + std::fabs(mean_dx);
+    return std::fabs(times_power_of_two(x, -exponent_x) - central_x) + std::fabs(mean_dx);
 }
 
 double PairSums::term_size_y(double y) const {
-    return std::fabs(std::ldexp(y, -exponent_y) - central_y) + std::fabs(mean_dy);
+    return std::fabs(times_power_of_two(y, -exponent_y) - central_y) + std::fabs(mean_dy);
 }
 
 PairSums pair_sums(const double* x, const double* y, int n) {

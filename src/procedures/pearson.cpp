@@ -105,17 +105,18 @@ Table moments(WorkArea& work, int n, int k) {
     for (int j = 0; j < k; ++j) {
         const double* x = work.column(j + 1);
         const int scale = scaling_exponent(x, n);
-        double low = std::ldexp(x[0], -scale), high = low;
+        double low = times_power_of_two(x[0], -scale), high = low;
         for (int i = 0; i < n; ++i) {
-            low = std::min(low, std::ldexp(x[i], -scale));
-            high = std::max(high, std::ldexp(x[i], -scale));
+            low = std::min(low, times_power_of_two(x[i], -scale));
+            high = std::max(high, times_power_of_two(x[i], -scale));
         }
         t.constant[j] = !(high > low);
         const int e = t.constant[j] ? 0 : std::ilogb(high - low);
         double sum = 0.0;
+        const PowerOfTwo in_range_units(-e);
         for (int p = 0; p < n; ++p) {
-            const double v = std::ldexp(x[order[static_cast<std::size_t>(p)]], -scale);
-            deviation(j, p) = std::ldexp(v - low, -e);
+            const double v = times_power_of_two(x[order[static_cast<std::size_t>(p)]], -scale);
+            deviation(j, p) = in_range_units(v - low);
             sum += deviation(j, p);
         }
         const double m = t.constant[j] ? 0.0 : sum / n;

@@ -93,7 +93,7 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     std::vector<double> differences(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         differences[static_cast<std::size_t>(i)] =
-            std::ldexp(pre[i], -common) - std::ldexp(post[i], -common);
+            times_power_of_two(pre[i], -common) - times_power_of_two(post[i], -common);
     }
     const CentredSums d = centred_sums(differences.data(), n, 0);
     const double var_diff = d.sum_of_squares / (count - 1);
