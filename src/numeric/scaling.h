@@ -12,7 +12,9 @@ namespace tavrin {
 // v times 2^e (exact unless it leaves the range of the reals). Ordinary data
 // have e = 0 and are passed through without a call: this is in the inner
 // loops of the sums.
-inline double times_power_of_two(double v, int e) { return e == 0 ? v : std::ldexp(v, e); }
+inline double times_power_of_two(double v, int e) {
+    return e == 0 ? v : std::ldexp(v, e);
+}
 
 // Multiplication by 2^e with the factor formed once, for loops over many
 // values: when 2^e is itself a double, v times it is the correctly rounded

@@ -74,15 +74,27 @@ struct Table {
 // out the same whatever order the cases were given in. A common offset or a
 // power-of-two scaling of a variable keeps this order.
 std::vector<int> case_order(WorkArea& work, int n, int k) {
-    std::vector<int> order(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        for (int j = 1; j <= k; ++j) {
-            const double* x = work.column(j);
-            if (x[a] != x[b]) return x[a] < x[b];
+    // Sorted as (V1, case) pairs side by side, the other variables looked up
+    // only where V1 ties.
+    const double* columns[most_variables] = {};
+    for (int j = 0; j < k; ++j) columns[j] = work.column(j + 1);
+    struct Key {
+        double first;
+        int index;
+    };
+    std::vector<Key> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = {columns[0][i], i};
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.first != b.first) return a.first < b.first;
+        for (int j = 1; j < k; ++j) {
+            const double* x = columns[j];
+            if (x[a.index] != x[b.index]) return x[a.index] < x[b.index];
         }
-        return a < b;
+        return a.index < b.index;
     });
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i)].index;
     return order;
 }
 
