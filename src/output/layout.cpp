@@ -561,6 +561,34 @@ private:
         }
     }
 
+    // Fields A1 (or A) taking the characters of a run at the end of the
+    // line: each puts its character there, so up to `fields` of them are
+    // appended at once (a plot row is one such stretch). Only characters of
+    // one byte: a field measures a UTF-8 text by its characters. Returns the
+    // fields used, at least one (the next item through take_item).
+    int append_run(const Element& e, int fields) {
+        const Item& item = items_[next_];
+        if (e.kind == Kind::chars && e.width <= 1 && item.is_run() && at_end()) {
+            const std::string& text = item.text();
+            const std::size_t most =
+                std::min(static_cast<std::size_t>(fields), text.size() - in_run_);
+            std::size_t k = 0;
+            while (k < most && static_cast<unsigned char>(text[in_run_ + k]) < 0x80) ++k;
+            if (k > 0) {
+                line().append(text, in_run_, k);
+                column_ += static_cast<int>(k);
+                in_run_ += k;
+                if (in_run_ == text.size()) {
+                    in_run_ = 0;
+                    ++next_;
+                }
+                return static_cast<int>(k);
+            }
+        }
+        take_item(e);
+        return 1;
+    }
+
     // The next item to a field: a whole item, or the next character of a run.
     void take_item(const Element& e) {
         const Item& item = items_[next_];
@@ -603,7 +631,7 @@ private:
                         stopped_ = true;
                         return;
                     }
-                    take_item(e);
+                    r += append_run(e, e.repeat - r) - 1;
                     last_backslash_ = false;
                 }
                 return;
