@@ -46,6 +46,30 @@ def example(name):
         return f.read()
 
 
+def records(data):
+    """The records of a framed file (after its K) and what follows the last."""
+    at, out, current = 1, [], b''
+    while at < len(data) and data[at] != 0x82:
+        if data[at] == 0x81:
+            current += data[at + 1:at + 129]
+            at += 130
+            continue
+        current += data[at + 1:at + 1 + data[at]]
+        at += data[at] + 2
+        out.append(current)
+        current = b''
+    return out, data[at:]
+
+
+def every_kth_case(data, k):
+    """A system file with every k-th case of `data`: the target passes over
+    files of more than 2560 bytes."""
+    recs, tail = records(data)
+    names = struct.unpack('<h', recs[3][:2])[0]
+    head, cases = recs[:4 + names], recs[4 + names:]
+    return b'K' + b''.join(record(r) for r in head + cases[::k]) + tail
+
+
 def seed(script, d, e=b'', command_file=''):
     body = '\n'.join(script).encode() + b'\0'
     for data in (d, e):
@@ -55,7 +79,7 @@ def seed(script, d, e=b'', command_file=''):
 
 def main():
     small = small_file()
-    iris, two = example('IRIS.SYS'), example('TWOGROUP.SYS')
+    iris, two = every_kth_case(example('IRIS.SYS'), 4), example('TWOGROUP.SYS')
     six = example('SIXVARS.SYS')
     seeds = {
         'normal_dip': seed(['USE D', 'NORMAL', 'DIP A B', 'NORMAL C G'], small),

@@ -100,11 +100,15 @@ AxisTicks axis_ticks(double low, double high) {
     // one step to the next at most multiplies it by 2.5, so the step before
     // it, with 9 or more ticks over at most 2 steps beyond the data, spans
     // the data more than 6 times; this one then spans it more than 2.4
-    // times: at least 4 ticks. (Halves of the ends keep the span finite.)
-    const double span = high / 2 - low / 2;
-    // The logarithm of 2·span/most_ticks without forming 2·span, which
-    // overflows for data near the largest doubles.
-    Step s{10, static_cast<int>(std::floor(std::log10(span) + std::log10(2.0 / most_ticks)))};
+    // times: at least 4 ticks.
+    // The logarithm of (high - low)/most_ticks. The difference of two
+    // distinct doubles is never 0, even among subnormals, but it overflows
+    // for data near the largest doubles: then it is formed from the halves.
+    const double range = high - low;
+    const double log_step = std::isfinite(range)
+                                ? std::log10(range) + std::log10(1.0 / most_ticks)
+                                : std::log10(high / 2 - low / 2) + std::log10(2.0 / most_ticks);
+    Step s{10, static_cast<int>(std::floor(log_step))};
     double first = 0.0, last = 0.0;
     for (int tries = 0; tries < 12; ++tries, s = next(s)) {
         first = std::floor(low / s.value());

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -105,6 +107,25 @@ TEST(AxisTicksTest, ShortValuesInTheLabelsStyle) {
     EXPECT_EQ(short_value(6.1577351), "6.15774");
     EXPECT_EQ(short_value(-0.0), "0");
     EXPECT_EQ(short_value(1.5e100), "1.5E100");
+}
+
+// Ranges among the subnormals, whose halves round to the same value: an
+// axis that covers the data from finite ticks, labels all different.
+TEST(AxisTicksTest, RangesAmongTheSubnormals) {
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    for (auto [low, high] : {std::pair{0.0, tiny}, std::pair{tiny, 3 * tiny},
+                             std::pair{-tiny, tiny}, std::pair{0.0, 1e-310}}) {
+        SCOPED_TRACE(std::to_string(low) + " to " + std::to_string(high));
+        const AxisTicks t = axis_ticks(low, high);
+        ASSERT_GE(t.values.size(), 2u);
+        EXPECT_LE(t.values.front(), low);
+        EXPECT_GE(t.values.back(), high);
+        for (std::size_t i = 1; i < t.values.size(); ++i) {
+            EXPECT_TRUE(std::isfinite(t.values[i]));
+            EXPECT_LT(t.values[i - 1], t.values[i]);
+            EXPECT_NE(t.labels[i], t.labels[i - 1]);
+        }
+    }
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ std::size_t take_length(const std::string& bytes, std::size_t& at) {
     return static_cast<unsigned char>(two[0]) | (static_cast<std::size_t>(two[1] & 0x7F) << 8);
 }
 
+// The largest system file an input may carry (before its framing is read).
+constexpr std::size_t max_data_file_bytes = 2560;
+
 // The work bound of one input. LOWESS makes NSTEPS + 1 passes as asked,
 // so the script may not ask for more than a few; ACE and ESTIMATE iterate
 // up to 20 outer passes of smoothers over every variable, so an input runs
@@ -85,7 +88,7 @@ public:
         switch (command.index) {
             case cmd_nsteps: {
                 int steps = 0;
-                return !(read_integer_field(command.argument, 10, steps) && steps > 10);
+                return !(read_integer_field(command.argument, 10, steps) && steps > 3);
             }
             case cmd_ace:
             case cmd_estimate:
@@ -110,8 +113,8 @@ public:
     }
 
 private:
-    int ace_runs_left_ = 3;
-    std::array<int, cmd_varratio + 1> runs_left_ = filled(6);
+    int ace_runs_left_ = 1;
+    std::array<int, cmd_varratio + 1> runs_left_ = filled(2);
 
     static std::array<int, cmd_varratio + 1> filled(int n) {
         std::array<int, cmd_varratio + 1> a{};
@@ -172,6 +175,12 @@ void value_offsets(const std::uint8_t* data, std::size_t at, std::size_t end,
 
 }  // namespace
 
+// The stacks of where a block was allocated and freed are recorded for every
+// allocation and shown only in a finding's report; one frame of each keeps
+// them cheap. A finding is run again with ASAN_OPTIONS=malloc_context_size=30
+// (the environment overrides this) for its whole stacks.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=1"; }
+
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
                                         std::size_t max_size);
 
@@ -222,6 +231,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = std::min(end_of_script + 1, bytes.size());
     for (const char* name : {"D.SYS", "E.SYS"}) {
         const std::size_t length = take_length(bytes, at);
+        // Some fifty cases of five variables, or 240 of one, reach every
+        // branch of the procedures that more would, short of the case
+        // limits (which the session tests check); more cases make every
+        // report longer and every fit slower. A larger file passes the
+        // input over: it reaches nothing, so it is never kept.
+        if (length > max_data_file_bytes) return 0;
         if (length > 0) files.put(name, take(bytes, at, length));
     }
     const std::string command_file = take(bytes, at, bytes.size());
