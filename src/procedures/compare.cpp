@@ -65,8 +65,8 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     // that a range such as 1.5E308 - (-1.5E308) does not overflow; the axis
     // values are printed in the data's units (v and h times 2^exponent).
     const int e = scaling_exponent(v, n, h, n);
-    auto scaled = [e](double value) { return std::ldexp(value, -e); };
-    auto in_data_units = [exponent](double value) { return std::ldexp(value, exponent); };
+    auto scaled = [e](double value) { return times_power_of_two(value, -e); };
+    auto in_data_units = [exponent](double value) { return times_power_of_two(value, exponent); };
     double vmin = *std::min_element(v, v + n);
     double vmax = *std::max_element(v, v + n);
     double hmin = *std::min_element(h, h + n);
@@ -246,8 +246,8 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
     const int e = scaling_exponent(v1, n, v2, n);
     auto scaled_columns = [&] {
         for (int i = 0; i < n; ++i) {
-            const double x1 = std::ldexp(v1[i], -e);
-            const double x2 = std::ldexp(v2[i], -e);
+            const double x1 = times_power_of_two(v1[i], -e);
+            const double x2 = times_power_of_two(v2[i], -e);
             d[i] = x1 - x2;
             a[i] = (x1 + x2) / 2;
         }

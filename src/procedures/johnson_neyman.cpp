@@ -211,9 +211,9 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
     report.line(groups, {}, 1, 0);
     report.line(values, {g1, g2});
     report.line(sizes, {n1, n2}, 1, 0);
-    auto in_x = [ex](double v) { return std::ldexp(v, ex); };
-    auto in_y = [ey](double v) { return std::ldexp(v, ey); };
-    auto slope = [ex, ey](double v) { return std::ldexp(v, ey - ex); };
+    auto in_x = [ex](double v) { return times_power_of_two(v, ex); };
+    auto in_y = [ey](double v) { return times_power_of_two(v, ey); };
+    auto slope = [ex, ey](double v) { return times_power_of_two(v, ey - ex); };
     report.line(means, {in_x(one.x_mean), in_x(two.x_mean)});
     report.line(intercepts, {in_y(one.intercept), in_y(two.intercept)});
     report.line(slopes, {slope(one.slope), slope(two.slope)});

@@ -63,7 +63,10 @@ public:
     // After the first pass.
     void settle() {
         constant_ = constant_ || count_ == 0 || !(high_ > low_);
-        if (!constant_) e_ = std::ilogb(high_ - low_);
+        if (!constant_) {
+            e_ = std::ilogb(high_ - low_);
+            in_units_ = PowerOfTwo(-e_);
+        }
     }
     // After the first pass, for values that are equal within the rounding
     // that produced them: the group is taken as constant at its smallest.
@@ -96,13 +99,14 @@ public:
     double sd_own() const { return count_ > 1 ? std::sqrt(ss_ / (count_ - 1)) : 0.0; }
 
 private:
-    double from_low(double v) const { return std::ldexp(v - low_, -e_); }
+    double from_low(double v) const { return in_units_(v - low_); }
 
     int count_ = 0;
     double low_ = std::numeric_limits<double>::infinity();
     double high_ = -std::numeric_limits<double>::infinity();
     bool constant_ = false;
     int e_ = 0;
+    PowerOfTwo in_units_{0};  // times 2^-e
     double sum_ = 0.0;
     double m_ = 0.0;
     double ss_ = 0.0;
@@ -166,7 +170,7 @@ struct Sums {
 Sums general_sums(const double* x, const double* y, int n) {
     Sums s;
     s.k = value_scale(x, y, n);
-    auto scaled = [&](double v) { return std::ldexp(v, -s.k); };
+    auto scaled = [&](double v) { return times_power_of_two(v, -s.k); };
     // Three passes over the cases: ranges, means, squares.
     for (int pass = 0; pass < 3; ++pass) {
         for (int i = 0; i < n; ++i) {

@@ -117,11 +117,12 @@ void residuals_from_line(double* x, double* y, int n, const PairSums& s, double 
     const bool steep = std::fabs(beta) > 1;
     const double root = steep ? std::hypot(1 / beta, 1.0) : std::hypot(1.0, beta);
     for (int i = 0; i < n; ++i) {
-        const double dx = std::ldexp(s.deviation_x(x[i]), s.exponent_x - e);
-        const double dy = std::ldexp(s.deviation_y(y[i]), s.exponent_y - e);
+        const double dx = times_power_of_two(s.deviation_x(x[i]), s.exponent_x - e);
+        const double dy = times_power_of_two(s.deviation_y(y[i]), s.exponent_y - e);
         const double r = dy - beta * dx;
-        const double size = std::ldexp(s.term_size_y(y[i]), s.exponent_y - e) +
-                            std::fabs(beta) * std::ldexp(s.term_size_x(x[i]), s.exponent_x - e);
+        const double size =
+            times_power_of_two(s.term_size_y(y[i]), s.exponent_y - e) +
+            std::fabs(beta) * times_power_of_two(s.term_size_x(x[i]), s.exponent_x - e);
         // A point on the line as far as rounding can tell (residual_is_rounding:
         // a few n·ε of the magnitude of the terms of its residual) has
         // residual 0, so that data on a line give residuals that are all
@@ -130,8 +131,8 @@ void residuals_from_line(double* x, double* y, int n, const PairSums& s, double 
         if (!residual_is_rounding(r, size, n)) {
             distance = steep ? (dy / beta - dx) / root * (beta > 0 ? 1 : -1) : r / root;
         }
-        const double xs = std::ldexp(x[i], -e);
-        double f = std::hypot(xs, std::ldexp(y[i], -e) - alpha);
+        const double xs = times_power_of_two(x[i], -e);
+        double f = std::hypot(xs, times_power_of_two(y[i], -e) - alpha);
         if (xs < 0) f = -f;
         x[i] = scale_up_finite(f, e);
         y[i] = scale_up_finite(distance, e);
