@@ -78,10 +78,12 @@ constexpr std::size_t max_data_file_bytes = 2560;
 // The work bound of one input. LOWESS makes NSTEPS + 1 passes as asked,
 // so the script may not ask for more than a few; ACE and ESTIMATE iterate
 // up to 20 outer passes of smoothers over every variable, so an input runs
-// them only a few times; any other procedure runs a few times per input (a
-// command file that submits itself would otherwise run it hundreds of
-// times, each run reaching nothing the first did not). A command over its
-// budget is skipped, as if it had not been typed.
+// one of them once; any other procedure runs twice per input at most, and
+// six procedures in all (a command file that submits itself would otherwise
+// run them hundreds of times, each run reaching nothing the first did not;
+// a chain of commands that build on each other, 2PHASE then ZERO or SAVE
+// then REGRESS, is a few). A command over its budget is skipped, as if it
+// had not been typed.
 class WorkBudget {
 public:
     bool allows(const Command& command) {
@@ -92,7 +94,7 @@ public:
             }
             case cmd_ace:
             case cmd_estimate:
-                return ace_runs_left_-- > 0;
+                return procedures_left_-- > 0 && ace_runs_left_-- > 0;
             case cmd_lowess:
             case cmd_isotone:
             case cmd_dip:
@@ -105,6 +107,7 @@ public:
             case cmd_jn:
             case cmd_paired:
             case cmd_regress:
+                return procedures_left_-- > 0 && runs_left_[command.index]-- > 0;
             case cmd_save:
                 return runs_left_[command.index]-- > 0;
             default:
@@ -113,6 +116,7 @@ public:
     }
 
 private:
+    int procedures_left_ = 6;
     int ace_runs_left_ = 1;
     std::array<int, cmd_varratio + 1> runs_left_ = filled(2);
 
