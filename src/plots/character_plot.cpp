@@ -35,13 +35,17 @@ char next_count(char shown) {
 }
 
 void append_row(Items& items, const Grid& grid, int row) {
-    append_chars(items, "|");
     const auto& cells = grid[static_cast<std::size_t>(row - 1)];
-    append_chars(items, std::string_view(cells.data(), cells.size()));
-    append_chars(items, "|");
+    append_framed_row(items, std::string_view(cells.data(), cells.size()));
 }
 
 }  // namespace
+
+void append_framed_row(Items& items, std::string_view cells) {
+    append_chars(items, "|");
+    append_chars(items, cells);
+    append_chars(items, "|");
+}
 
 int fit_plot_cell(double value, double low, double high, int cells) {
     double scale = cells * scale_factor;

@@ -27,4 +27,7 @@ void print_fit_plot(ReportWriter& report, const double* observed, const double* 
 // [low, high] is spread over `cells` cells. Exposed for the tests.
 int fit_plot_cell(double value, double low, double high, int cells);
 
+// Appends one row of a framed plot's cells between its two "|" sides.
+void append_framed_row(Items& items, std::string_view cells);
+
 }  // namespace tavrin

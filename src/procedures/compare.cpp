@@ -143,9 +143,7 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
             append_chars(items, " ");
         }
         const auto& cells = grid[static_cast<std::size_t>(row - 1)];
-        append_chars(items, "|");
-        append_chars(items, std::string_view(cells.data(), cells.size()));
-        append_chars(items, "|");
+        append_framed_row(items, std::string_view(cells.data(), cells.size()));
         report.line(row == plot_rows || row == 1 ? labelled_row : inner_row, items);
     }
     report.line(border, dashes);

@@ -12,6 +12,7 @@
 #include "numeric/probability.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
+#include "plots/character_plot.h"
 #include "procedures/pair_sums.h"
 
 namespace tavrin {
@@ -199,9 +200,8 @@ bool print_framed_plot(ReportWriter& report, double* h, double* v, int n) {
         report.line(line, items);
     };
     auto print_row = [&](std::string_view cells) {
-        Items items{'|'};
-        append_chars(items, cells);
-        items.emplace_back('|');
+        Items items;
+        append_framed_row(items, cells);
         report.line(line, items);
     };
     auto mark = [](char& cell) { cell = cell == ' ' ? '+' : '*'; };
