@@ -24,6 +24,19 @@ has() { grep -qxF -- "$3" "$2" || fail "$1: no line '$3' in $(basename "$2")"; }
 shows() { grep -qF -- "$3" "$2" || fail "$1: no '$3' in $(basename "$2")"; }
 lacks() { ! grep -qF -- "$3" "$2" || fail "$1: '$3' in $(basename "$2")"; }
 ms() { echo $(($(date +%s%N) / 1000000)); }
+# Runs the command (output to out and err), sends it Ctrl-C a second later,
+# and sets `status` to its exit status and `took` to the milliseconds it ran.
+interrupt_after_a_second() {
+    local t0 pid
+    t0=$(ms)
+    "$@" >out 2>err &
+    pid=$!
+    sleep 1
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    took=$(($(ms) - t0))
+}
 
 cd "$dir" || exit 1
 cp "$source_dir/examples/IRIS.SYS" .
@@ -96,14 +109,7 @@ lp_gone stalled-lp
 # Ctrl-C while the write waits: the printer is given up at once and the
 # command file stops.
 make_lp 'exec sleep 300'
-t0=$(ms)
-PATH="$dir/bin:$PATH" timeout 60 "$tavrin" -q long.cmd >out 2>err &
-pid=$!
-sleep 1
-kill -INT "$pid"
-wait "$pid"
-status=$?
-took=$(($(ms) - t0))
+interrupt_after_a_second env PATH="$dir/bin:$PATH" timeout 60 "$tavrin" -q long.cmd
 [ "$status" = 1 ] || fail "interrupted-lp: exit status $status, expected 1"
 [ "$took" -lt 4000 ] || fail "interrupted-lp: took $took ms after Ctrl-C at 1000 ms"
 has interrupted-lp out "The printer could not be written and has been closed."
@@ -136,14 +142,7 @@ for ending in 1 0; do
 done
 
 # --- A command source without line ends: Ctrl-C ends the run at once.
-t0=$(ms)
-timeout 60 "$tavrin" -q /dev/zero >out 2>err &
-pid=$!
-sleep 1
-kill -INT "$pid"
-wait "$pid"
-status=$?
-took=$(($(ms) - t0))
+interrupt_after_a_second timeout 60 "$tavrin" -q /dev/zero
 [ "$status" = 1 ] || fail "dev-zero: exit status $status, expected 1"
 [ "$took" -lt 3000 ] || fail "dev-zero: took $took ms after Ctrl-C at 1000 ms"
 has dev-zero out "Command file interrupted."
