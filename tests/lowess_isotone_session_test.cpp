@@ -158,17 +158,23 @@ TEST(FitPlotSession, DegenerateDataShowOnlyTheMessageAndTheListing) {
         << shown;
 }
 
-// With a graphics screen and the report on the screen only, the plot is
-// drawn in graphics and waits for one line; with a report file the
-// character plot goes to both.
-TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
+// A session with a graphics screen whose active file holds four cases of Y
+// and X.
+void use_four_cases_with_graphics(Typing& t) {
     SessionRun data;
     data.put_data("D.SYS", {"Y", "X"}, {{2, 1}, {1, 2}, {5, 3}, {3, 4}});
-    Typing t;
     t.host.files.put("D.SYS", data.host.files.get("D.SYS"));
     t.host.display.there = true;
     t.session.graphics_available = true;
     t.type("USE D");
+}
+
+// With a graphics screen and the report on the screen only, the plot is
+// drawn in graphics and waits for one line; with a report file the
+// character plot goes to both.
+TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
+    Typing t;
+    use_four_cases_with_graphics(t);
     for (const char* command : {"LOWESS Y X", "ISOTONE Y X"}) {
         t.host.console.clear_screen();
         t.host.console.add_input(command);
@@ -194,13 +200,8 @@ TEST(FitPlotSession, GraphicsOnlyWhenTheReportStaysOnTheScreen) {
 // A display that goes away between commands (an X server that ended): one
 // line says so, and from then on the plots are characters in the report.
 TEST(FitPlotSession, AfterTheDisplayIsGoneThePlotsAreCharacters) {
-    SessionRun data;
-    data.put_data("D.SYS", {"Y", "X"}, {{2, 1}, {1, 2}, {5, 3}, {3, 4}});
     Typing t;
-    t.host.files.put("D.SYS", data.host.files.get("D.SYS"));
-    t.host.display.there = true;
-    t.session.graphics_available = true;
-    t.type("USE D");
+    use_four_cases_with_graphics(t);
     t.host.console.add_input("");  // Enter, to leave the graphics screen
     EXPECT_EQ(t.type("LOWESS Y X").find("vs. X:"), std::string::npos);
     EXPECT_EQ(t.host.display.shows, 1);
