@@ -10,13 +10,16 @@ void Screen::write(const Composition& lines) {
     device_text_.clear();
     control_.render(lines, device_text_);
     console_.write(device_text_);
-    // The last line that holds more than blanks.
-    const std::size_t end = device_text_.find_last_not_of(" \n\r\f");
-    if (end == std::string::npos) return;
-    const std::size_t start = device_text_.find_last_of("\n\r\f", end);
-    const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    const std::size_t text = device_text_.find_first_not_of(' ', from);
-    last_message_.assign(device_text_, text, end + 1 - text);
+    // The last line that holds more than blanks, found by plain scans (a
+    // search for any of a set of characters looks each one up in the set).
+    const auto line_end = [](char c) { return c == '\n' || c == '\r' || c == '\f'; };
+    std::size_t end = device_text_.size();
+    while (end > 0 && (device_text_[end - 1] == ' ' || line_end(device_text_[end - 1]))) --end;
+    if (end == 0) return;
+    std::size_t from = end - 1;
+    while (from > 0 && !line_end(device_text_[from - 1])) --from;
+    while (device_text_[from] == ' ') ++from;
+    last_message_.assign(device_text_, from, end - from);
 }
 
 void Screen::write(const Layout& layout, const Items& items) {

@@ -124,28 +124,37 @@ AxisTicks axis_ticks(double low, double high) {
         return ticks;
     }
     std::vector<Decimal> decimals;
+    std::vector<std::string> plains;
+    std::size_t plain_most = 0;
     for (auto i = static_cast<long long>(first); i <= static_cast<long long>(last); ++i) {
         // The double nearest the tick's exact decimal value.
-        const Decimal d = decimal_of(i, s);
-        const double v = std::strtod(plain(d).c_str(), nullptr);
+        Decimal d = decimal_of(i, s);
+        std::string text = plain(d);
+        const double v = std::strtod(text.c_str(), nullptr);
         // An end tick beyond the reals: the axis ends at the data instead.
         if (!std::isfinite(v)) continue;
         ticks.values.push_back(v);
-        decimals.push_back(d);
+        plain_most = std::max(plain_most, width_without_sign(text));
+        plains.push_back(std::move(text));
+        decimals.push_back(std::move(d));
     }
     ticks.low = std::min(low, ticks.values.front());
     ticks.high = std::max(high, ticks.values.back());
 
-    std::vector<std::string> plains, sciences;
-    std::size_t plain_most = 0, science_most = 0;
-    for (const Decimal& d : decimals) {
-        plains.push_back(plain(d));
-        sciences.push_back(scientific(d));
-        plain_most = std::max(plain_most, width_without_sign(plains.back()));
-        science_most = std::max(science_most, width_without_sign(sciences.back()));
+    // Scientific labels where the plain ones are long and these shorter.
+    if (plain_most > plain_width) {
+        std::vector<std::string> sciences;
+        std::size_t science_most = 0;
+        for (const Decimal& d : decimals) {
+            sciences.push_back(scientific(d));
+            science_most = std::max(science_most, width_without_sign(sciences.back()));
+        }
+        if (science_most < plain_most) {
+            ticks.labels = std::move(sciences);
+            return ticks;
+        }
     }
-    const bool use_science = plain_most > plain_width && science_most < plain_most;
-    ticks.labels = use_science ? sciences : plains;
+    ticks.labels = std::move(plains);
     return ticks;
 }
 

@@ -55,8 +55,7 @@ void attribute(std::string& out, std::string_view name, double v) {
 
 // Text as XML character data: printable ASCII, "?" for any other byte
 // (names come from data files in any code page), markup escaped.
-std::string escaped(std::string_view text) {
-    std::string out;
+void append_escaped(std::string& out, std::string_view text) {
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u > 0x7E) c = '?';
@@ -77,7 +76,6 @@ std::string escaped(std::string_view text) {
                 out += c;
         }
     }
-    return out;
 }
 
 // The words of a window text, each run of blanks one blank.
@@ -197,21 +195,29 @@ public:
         title_lines();
         lay_out();
 
-        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        // About 40 characters a point and 12 a vertex, 1500 for the rest.
+        std::size_t size = 1500 + 40 * plot_.x.size();
+        for (const PlotLine& line : plot_.lines) size += 12 * line.x.size();
+        std::string out;
+        out.reserve(size);
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
         attribute(out, "width", page_width);
         attribute(out, "height", page_height);
         out += " viewBox=\"0 0 480 360\" font-family=\"";
         out += font_family;
         out += "\">\n";
-        out += "<title>" + escaped(title()) + "</title>\n";
-        out += "<desc>" + escaped(description()) + "</desc>\n";
+        out += "<title>";
+        append_escaped(out, title());
+        out += "</title>\n<desc>";
+        append_escaped(out, description());
+        out += "</desc>\n";
         out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
         out += titles_;
-        out += x_axis();
-        out += y_axis();
-        out += points();
-        out += lines();
+        x_axis(out);
+        y_axis(out);
+        points(out);
+        lines(out);
         out += "</svg>\n";
         return out;
     }
@@ -230,7 +236,9 @@ private:
             titles_ += "<text";
             attribute(titles_, "x", page_width / 2);
             attribute(titles_, "y", baseline);
-            titles_ += ">" + escaped(line) + "</text>\n";
+            titles_ += '>';
+            append_escaped(titles_, line);
+            titles_ += "</text>\n";
             lines_of_title_.push_back(line);
             baseline += title_size * 1.3;
         }
@@ -289,66 +297,73 @@ private:
         return d;
     }
 
-    std::string x_axis() const {
-        std::string out =
-            "<g id=\"x-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
+    void x_axis(std::string& out) const {
+        out += "<g id=\"x-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
         attribute(out, "x1", left_);
         attribute(out, "y1", bottom_);
         attribute(out, "x2", right_);
         attribute(out, "y2", bottom_);
         out += "/>\n";
-        std::string labels =
-            "<g class=\"tick-labels\" font-size=\"11\" text-anchor=\"middle\" stroke=\"none\" "
-            "fill=\"black\">\n";
-        for (std::size_t i = 0; i < x_.ticks.values.size(); ++i) {
-            const double x = x_.place(x_.ticks.values[i]);
+        for (double value : x_.ticks.values) {
+            const double x = x_.place(value);
             out += "<line class=\"tick\"";
             attribute(out, "x1", x);
             attribute(out, "y1", bottom_);
             attribute(out, "x2", x);
             attribute(out, "y2", bottom_ + tick_length);
             out += "/>\n";
-            labels += "<text";
-            attribute(labels, "x", x);
-            attribute(labels, "y", bottom_ + tick_length + 3 + tick_size);
-            labels += ">" + escaped(x_.ticks.labels[i]) + "</text>\n";
         }
-        out += labels + "</g>\n";
+        out +=
+            "<g class=\"tick-labels\" font-size=\"11\" text-anchor=\"middle\" stroke=\"none\" "
+            "fill=\"black\">\n";
+        for (std::size_t i = 0; i < x_.ticks.values.size(); ++i) {
+            out += "<text";
+            attribute(out, "x", x_.place(x_.ticks.values[i]));
+            attribute(out, "y", bottom_ + tick_length + 3 + tick_size);
+            out += '>';
+            append_escaped(out, x_.ticks.labels[i]);
+            out += "</text>\n";
+        }
+        out += "</g>\n";
         out +=
             "<text class=\"axis-title\" font-size=\"12\" text-anchor=\"middle\" stroke=\"none\" "
             "fill=\"black\"";
         attribute(out, "x", (left_ + right_) / 2);
         attribute(out, "y", page_height - 10);
-        out += ">" + escaped(plot_.x_title) + "</text>\n</g>\n";
-        return out;
+        out += '>';
+        append_escaped(out, plot_.x_title);
+        out += "</text>\n</g>\n";
     }
 
-    std::string y_axis() const {
-        std::string out =
-            "<g id=\"y-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
+    void y_axis(std::string& out) const {
+        out += "<g id=\"y-axis\" stroke=\"black\" stroke-width=\"1\">\n<line class=\"axis\"";
         attribute(out, "x1", left_);
         attribute(out, "y1", top_);
         attribute(out, "x2", left_);
         attribute(out, "y2", bottom_);
         out += "/>\n";
-        std::string labels =
-            "<g class=\"tick-labels\" font-size=\"11\" text-anchor=\"end\" stroke=\"none\" "
-            "fill=\"black\">\n";
-        for (std::size_t i = 0; i < y_.ticks.values.size(); ++i) {
-            const double y = y_.place(y_.ticks.values[i]);
+        for (double value : y_.ticks.values) {
+            const double y = y_.place(value);
             out += "<line class=\"tick\"";
             attribute(out, "x1", left_ - tick_length);
             attribute(out, "y1", y);
             attribute(out, "x2", left_);
             attribute(out, "y2", y);
             out += "/>\n";
-            labels += "<text";
-            attribute(labels, "x", left_ - tick_length - 3);
-            // The digits' middle on the tick: capitals are about 0.7 em high.
-            attribute(labels, "y", y + 0.35 * tick_size);
-            labels += ">" + escaped(y_.ticks.labels[i]) + "</text>\n";
         }
-        out += labels + "</g>\n";
+        out +=
+            "<g class=\"tick-labels\" font-size=\"11\" text-anchor=\"end\" stroke=\"none\" "
+            "fill=\"black\">\n";
+        for (std::size_t i = 0; i < y_.ticks.values.size(); ++i) {
+            out += "<text";
+            attribute(out, "x", left_ - tick_length - 3);
+            // The digits' middle on the tick: capitals are about 0.7 em high.
+            attribute(out, "y", y_.place(y_.ticks.values[i]) + 0.35 * tick_size);
+            out += '>';
+            append_escaped(out, y_.ticks.labels[i]);
+            out += "</text>\n";
+        }
+        out += "</g>\n";
         const double x = 10 + axis_title_size;
         const double y = (top_ + bottom_) / 2;
         out +=
@@ -360,12 +375,13 @@ private:
         append_number(out, x);
         out += ' ';
         append_number(out, y);
-        out += ")\">" + escaped(plot_.y_title) + "</text>\n</g>\n";
-        return out;
+        out += ")\">";
+        append_escaped(out, plot_.y_title);
+        out += "</text>\n</g>\n";
     }
 
-    std::string points() const {
-        std::string out = "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
+    void points(std::string& out) const {
+        out += "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
         for (std::size_t i = 0; i < plot_.x.size(); ++i) {
             out += "<circle";
             attribute(out, "cx", x_.place(plot_.x[i]));
@@ -373,14 +389,14 @@ private:
             attribute(out, "r", marker_radius);
             out += "/>\n";
         }
-        return out + "</g>\n";
+        out += "</g>\n";
     }
 
     // Each line in page units, cut to the plot area (the axes' stretch
     // with its inset): a stretch that leaves the area and comes back is
     // two polylines.
-    std::string lines() const {
-        std::string out =
+    void lines(std::string& out) const {
+        out +=
             "<g id=\"lines\" fill=\"none\" stroke=\"black\" stroke-linejoin=\"round\">\n";
         const Box box{left_, top_, right_, bottom_};
         for (const PlotLine& line : plot_.lines) {
@@ -390,7 +406,9 @@ private:
             std::vector<Point> piece;
             auto emit = [&] {
                 if (piece.size() >= 2) {
-                    out += "<polyline class=\"" + escaped(line.role) + "\"";
+                    out += "<polyline class=\"";
+                    append_escaped(out, line.role);
+                    out += '"';
                     if (line.role == "fit" || line.role == "structural") {
                         out += " stroke-width=\"1.2\"";
                     } else if (line.in_window) {
@@ -426,7 +444,7 @@ private:
             }
             emit();
         }
-        return out + "</g>\n";
+        out += "</g>\n";
     }
 
     const PlotDescription& plot_;

@@ -25,24 +25,21 @@ constexpr std::size_t fourth_letter_top = 27;
 constexpr std::size_t fifth_letter_top = 34;
 
 void write_banner(Screen& screen, bool variant) {
-    static const Layout rule_after_blank_lines("(/, /, /, /, 14X, 53('-'))");
-    static const Layout letters("(16X, A)");
-    static const Layout closing(
-        "(14X, 53('-'), /, ' ', /,"
+    static const Layout banner(
+        "(/, /, /, /, 14X, 53('-'), 6(/, 16X, A), /,"
+        " 14X, 53('-'), /, ' ', /,"
         " 16X, 'Specialised statistical techniques for the console.', /,"
         " 16X, 'Methods as published in Applied Statistics and', /,"
         " 16X, 'the Journal of the American Statistical Association.', /,"
         " 16X, 'Type HELP for the list of commands.', /)");
-    screen.write(rule_after_blank_lines);
-    for (std::size_t row = 0; row < banner_rows.size(); ++row) {
-        std::string text(banner_rows[row]);
-        if (variant && row == 0) {
-            text.replace(fourth_letter_top, 4, "QUIL");
-            text.replace(fifth_letter_top, 4, "LORN");
-        }
-        screen.write(letters, {text});
+    Items rows(banner_rows.begin(), banner_rows.end());
+    if (variant) {
+        std::string top(banner_rows[0]);
+        top.replace(fourth_letter_top, 4, "QUIL");
+        top.replace(fifth_letter_top, 4, "LORN");
+        rows[0] = Item(top);
     }
-    screen.write(closing);
+    screen.write(banner, rows);
 }
 
 }  // namespace
