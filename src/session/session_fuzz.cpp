@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NoGraphicsDisplay display;
     Platform platform{console, files, clock, display};
     Session s(platform);
-    start_session(s);
+    start_session(s, true);
     CommandReader reader(s.screen, s.command_file);
     // A command file may submit itself after a command: a loop the user
     // made, which Ctrl-C would stop. The step bound stops it here.
