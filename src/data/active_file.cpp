@@ -19,8 +19,11 @@ void write_damaged_file(Screen& screen) {
 
 void list_variables(Screen& screen, const std::vector<std::string>& names) {
     static const Layout list("(5(3X, 12A1))");
+    std::string all;
+    all.reserve(names.size() * 12);
+    for (const std::string& name : names) all += name;
     Items items;
-    for (const std::string& name : names) append_chars(items, name);
+    append_chars(items, std::move(all));
     screen.write(list, items);
 }
 

@@ -98,6 +98,7 @@ HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
     h.value_type = c;
     if (h.variables < 1) return HeaderStatus::failed;
     if (h.variables > max_variables) return HeaderStatus::too_many_variables;
+    h.names.reserve(static_cast<std::size_t>(h.variables));
     for (int i = 0; i < h.variables; ++i) {
         char name[name_width];
         if (file_.read_record({{name, sizeof name}}) != RecordStatus::ok)

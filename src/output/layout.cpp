@@ -45,6 +45,16 @@ void append_chars(Items& items, std::string_view text) {
     run.run_ = true;
 }
 
+void append_chars(Items& items, std::string&& text) {
+    if (text.empty()) return;
+    if (!items.empty() && items.back().run_) {
+        items.back().text_ += text;
+        return;
+    }
+    Item& run = items.emplace_back(std::move(text));
+    run.run_ = true;
+}
+
 // ---------------------------------------------------------------- parsing
 
 namespace {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -28,6 +29,7 @@ public:
     Item(std::string_view v) : kind_(Kind::text), text_(v) {}
     Item(const char* v) : kind_(Kind::text), text_(v) {}
     Item(const std::string& v) : kind_(Kind::text), text_(v) {}
+    Item(std::string&& v) : kind_(Kind::text), text_(std::move(v)) {}
     Item(char v) : kind_(Kind::text), text_(1, v) {}
 
     Kind kind() const { return kind_; }
@@ -41,6 +43,7 @@ public:
 
 private:
     friend void append_chars(std::vector<Item>& items, std::string_view text);
+    friend void append_chars(std::vector<Item>& items, std::string&& text);
 
     Kind kind_;
     long long integer_ = 0;
@@ -55,6 +58,11 @@ using Items = std::vector<Item>;
 // Appends the characters of `text` as one-character items (for 12A1 and the
 // like): one run of them, joined to a run that ends the items.
 void append_chars(Items& items, std::string_view text);
+// The same, taking the string's storage when it starts a run.
+void append_chars(Items& items, std::string&& text);
+inline void append_chars(Items& items, const char* text) {
+    append_chars(items, std::string_view(text));
+}
 
 // The lines produced by applying a layout: each line starts with its
 // vertical-movement character. `open` is set when the layout ended with "\".

@@ -123,8 +123,13 @@ AxisTicks axis_ticks(double low, double high) {
         }
         return ticks;
     }
+    // Room for the ticks the search above settles on (at most 8).
+    const std::size_t count = last - first + 1 <= most_ticks ? most_ticks : 0;
     std::vector<Decimal> decimals;
     std::vector<std::string> plains;
+    decimals.reserve(count);
+    plains.reserve(count);
+    ticks.values.reserve(count);
     std::size_t plain_most = 0;
     for (auto i = static_cast<long long>(first); i <= static_cast<long long>(last); ++i) {
         // The double nearest the tick's exact decimal value.

@@ -1,7 +1,9 @@
 #include "plots/character_plot.h"
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "output/layout.h"
 
@@ -42,9 +44,12 @@ void append_row(Items& items, const Grid& grid, int row) {
 }  // namespace
 
 void append_framed_row(Items& items, std::string_view cells) {
-    append_chars(items, "|");
-    append_chars(items, cells);
-    append_chars(items, "|");
+    std::string row;
+    row.reserve(cells.size() + 2);
+    row += '|';
+    row += cells;
+    row += '|';
+    append_chars(items, std::move(row));
 }
 
 int fit_plot_cell(double value, double low, double high, int cells) {
@@ -112,8 +117,9 @@ void print_fit_plot(ReportWriter& report, const double* observed, const double* 
     Items dashes;
     append_chars(dashes, std::string(columns, '-'));
     report.line(border, dashes);
+    Items items;
     for (int row = rows; row >= 1; --row) {
-        Items items;
+        items.clear();
         if (row == rows || row == 1) {
             items.emplace_back(row == rows ? ymax : ymin);
             items.emplace_back(' ');

@@ -136,8 +136,9 @@ bool print_agreement_plot(ReportWriter& report, const double* v, const double* h
     Items dashes;
     append_chars(dashes, std::string(plot_columns, '-'));
     report.line(border, dashes);
+    Items items;
     for (int row = plot_rows; row >= 1; --row) {
-        Items items;
+        items.clear();
         if (row == plot_rows || row == 1) {
             items.emplace_back(in_data_units(row == plot_rows ? vmax : vmin));
             append_chars(items, " ");
@@ -182,11 +183,13 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
     int largest = *std::max_element(count.begin(), count.end());
     int unit = (largest + histogram_rows - 1) / histogram_rows;  // cases per mark
     for (int row = histogram_rows; row >= 1; --row) {
-        Items items;
+        std::string marks_in_row;
         for (int k = 1; k <= classes; ++k) {
             int marks = (count[static_cast<std::size_t>(k)] + unit - 1) / unit;
-            items.emplace_back(marks >= row ? 'H' : ' ');
+            marks_in_row += marks >= row ? 'H' : ' ';
         }
+        Items items;
+        append_chars(items, std::move(marks_in_row));
         write_to_output(report, histogram_row, items);
     }
     write_to_output(report, scale);

@@ -195,12 +195,13 @@ bool print_framed_plot(ReportWriter& report, double* h, double* v, int n) {
     }
 
     auto border = [&] {
-        Items items{' '};
-        append_chars(items, std::string(columns, '-'));
-        report.line(line, items);
+        Items edge{' '};
+        append_chars(edge, std::string(columns, '-'));
+        report.line(line, edge);
     };
+    Items items;
     auto print_row = [&](std::string_view cells) {
-        Items items;
+        items.clear();
         append_framed_row(items, cells);
         report.line(line, items);
     };

@@ -257,6 +257,7 @@ bool CommandReader::parse_variable_list(const std::string& text, Command& comman
 
     // Count the words, stopping at the first that is too long or one too many.
     std::vector<std::string> words;
+    words.reserve(16);  // room for the usual list
     std::string current;
     for (char c : text) {
         if (c != ' ') {
@@ -276,6 +277,7 @@ bool CommandReader::parse_variable_list(const std::string& text, Command& comman
     }
 
     command.tokens.clear();
+    command.tokens.reserve(words.size());
     for (std::size_t t = 0; t < words.size(); ++t) {
         const std::string& word = words[t];
         std::string token;
