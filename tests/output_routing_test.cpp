@@ -50,6 +50,23 @@ TEST(CarriageControl, FirstCharacterChoosesTheMovementBeforeTheLine) {
               "\nfirst\nsecond\rover\n\fpage\ntyped\n\nafter read\nopen appended");
 }
 
+TEST(Screen, LastMessageIsTheLastLineWithTextSinceTheCommandBegan) {
+    MemoryConsole console;
+    Screen screen(console);
+    EXPECT_EQ(screen.last_message(), "");
+    screen.write(Layout("(' first', /, '   The name  X  is unknown.  ', /, ' ')"));
+    EXPECT_EQ(screen.last_message(), "The name  X  is unknown.");
+    // Writes of blanks and empty lines leave it; a later text replaces it.
+    screen.write(Layout("(80X, /, ' ')"));
+    EXPECT_EQ(screen.last_message(), "The name  X  is unknown.");
+    screen.write(Layout("(' No such file.', \\)"));
+    EXPECT_EQ(screen.last_message(), "No such file.");
+    screen.begin_command();
+    EXPECT_EQ(screen.last_message(), "");
+    screen.write(Layout("(' ', /, '0')"));
+    EXPECT_EQ(screen.last_message(), "");
+}
+
 TEST(Output, ReportLinesGoToTheFileAndMessagesStayOnTheScreen) {
     SessionRun session;
     put_six(session);

@@ -88,13 +88,14 @@ TEST(LayoutWalk, ReversionToTheLastTopLevelGroup) {
 }
 
 TEST(LayoutWalk, CharacterRunsGiveOneCharacterToEachField) {
-    // Runs joined by append_chars, a number between runs, a run taken by fields
-    // of other widths and across a reversion: as if each character were an item.
+    // Runs joined by append_chars (a moved string joins as a copied one does),
+    // a number between runs, a run taken by fields of other widths and across
+    // a reversion: as if each character were an item.
     Items items;
     append_chars(items, "AB");
-    append_chars(items, "C");
+    append_chars(items, std::string("C"));
     items.emplace_back(1.5);
-    append_chars(items, "xyz");
+    append_chars(items, std::string("xyz"));
     EXPECT_EQ(Layout("(3A2, F4.1, 1X, A1, A3, A1)").compose(items).lines.at(0),
               " A B C 1.5 x  yz");
     Items row;

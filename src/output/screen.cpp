@@ -6,20 +6,39 @@
 
 namespace tavrin {
 
+namespace {
+
+bool is_line_end(char c) { return c == '\n' || c == '\r' || c == '\f'; }
+
+}  // namespace
+
 void Screen::write(const Composition& lines) {
     device_text_.clear();
     control_.render(lines, device_text_);
     console_.write(device_text_);
-    // The last line that holds more than blanks, found by plain scans (a
-    // search for any of a set of characters looks each one up in the set).
-    const auto line_end = [](char c) { return c == '\n' || c == '\r' || c == '\f'; };
-    std::size_t end = device_text_.size();
-    while (end > 0 && (device_text_[end - 1] == ' ' || line_end(device_text_[end - 1]))) --end;
-    if (end == 0) return;
+    // Text that holds more than blanks is kept (its buffer traded for the
+    // kept one's) for last_message().
+    for (char c : device_text_) {
+        if (c != ' ' && !is_line_end(c)) {
+            std::swap(device_text_, last_text_);
+            message_taken_ = false;
+            return;
+        }
+    }
+}
+
+const std::string& Screen::last_message() const {
+    if (message_taken_) return last_message_;
+    message_taken_ = true;
+    // The last line that holds more than blanks, without its leading blanks.
+    std::size_t end = last_text_.size();
+    while (end > 0 && (last_text_[end - 1] == ' ' || is_line_end(last_text_[end - 1]))) --end;
+    if (end == 0) return last_message_;
     std::size_t from = end - 1;
-    while (from > 0 && !line_end(device_text_[from - 1])) --from;
-    while (device_text_[from] == ' ') ++from;
-    last_message_.assign(device_text_, from, end - from);
+    while (from > 0 && !is_line_end(last_text_[from - 1])) --from;
+    while (last_text_[from] == ' ') ++from;
+    last_message_.assign(last_text_, from, end - from);
+    return last_message_;
 }
 
 void Screen::write(const Layout& layout, const Items& items) {

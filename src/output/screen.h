@@ -68,8 +68,12 @@ public:
 
     // The last line of text written since begin_command(), without its
     // leading blanks: the message of a command that failed.
-    void begin_command() { last_message_.clear(); }
-    const std::string& last_message() const { return last_message_; }
+    void begin_command() {
+        last_text_.clear();
+        last_message_.clear();
+        message_taken_ = true;
+    }
+    const std::string& last_message() const;
     // One line to standard error.
     void write_error(std::string_view text) { console_.write_error(text); }
 
@@ -91,7 +95,12 @@ private:
     int left_line_number_ = 0;
     int lines_taken_ = 0;
     int line_number_ = 0;
-    std::string last_message_;
+    // The device text of the last write that held more than blanks; its
+    // last such line is taken out when the message is asked for (a failed
+    // command's), not at every write.
+    std::string last_text_;
+    mutable std::string last_message_;
+    mutable bool message_taken_ = true;
     CarriageControl control_;
     bool last_read_interrupted_ = false;
     bool stopped_ = false;

@@ -1,5 +1,7 @@
 #include "platform/terminal_text.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
@@ -26,6 +28,12 @@ std::size_t sequence_length(const std::string& text, std::size_t i) {
 }  // namespace
 
 void mask_controls(std::string& text, bool keep_tabs) {
+    // Printable ASCII (the usual text) stays as it is.
+    const auto printable = [keep_tabs](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 0x20 && u < 0x7F) || (keep_tabs && u == '\t');
+    };
+    if (std::all_of(text.begin(), text.end(), printable)) return;
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

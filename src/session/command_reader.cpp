@@ -32,12 +32,14 @@ std::size_t line_length(const std::string& line) {
 std::string normalise(const std::string& joined) {
     std::string text;
     text.reserve(joined.size() + 1);
-    for (char c : joined + ' ') {
+    const auto add = [&text](char c) {
         if (c == ',' || c == '*' || c == '/' || c == '=' || c == '+') c = ' ';
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c == ' ' && !text.empty() && text.back() == ' ') continue;
+        if (c == ' ' && !text.empty() && text.back() == ' ') return;
         text += c;
-    }
+    };
+    for (char c : joined) add(c);
+    add(' ');
     if (!text.empty() && text.front() == ' ') text.erase(0, 1);
     return text;
 }

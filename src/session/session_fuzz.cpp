@@ -1,7 +1,8 @@
 // Fuzz target: a whole session. The input is a script of command lines,
 // then (after a NUL byte) two system files, D.SYS and E.SYS, each given as
 // a 16-bit little-endian length and its bytes, and the rest as the command
-// file A.CMD. The command loop runs on the in-memory host with no display;
+// file A.CMD. The command loop runs on the in-memory host with no display,
+// started as with -q (the banner is fixed text that no input changes);
 // pauses and questions get an empty answer, a bounded number of times.
 // Built with the report check, any value that is not a number or any P
 // value outside [0, 1] in a report stops the target, as does a crash, a
