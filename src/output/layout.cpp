@@ -34,18 +34,16 @@ static void check_report_item(const Item& item) {
 #endif
 
 void append_chars(Items& items, std::string_view text) {
-    // A plot row is a hundred characters and more: as one item each they
-    // cost a hundred items' construction and room; as a run, one string.
-    if (text.empty()) return;
     if (!items.empty() && items.back().run_) {
         items.back().text_ += text;
         return;
     }
-    Item& run = items.emplace_back(text);
-    run.run_ = true;
+    append_chars(items, std::string(text));
 }
 
 void append_chars(Items& items, std::string&& text) {
+    // A plot row is a hundred characters and more: as one item each they
+    // cost a hundred items' construction and room; as a run, one string.
     if (text.empty()) return;
     if (!items.empty() && items.back().run_) {
         items.back().text_ += text;

@@ -4,18 +4,9 @@ namespace tavrin {
 
 void ReportWriter::compose(const Layout& layout, const Items& items) {
     layout.compose(items, composed_);
-    // The first line's first `width` characters (UTF-8), blanks after them.
-    const std::string_view line =
-        composed_.lines.empty() ? std::string_view() : std::string_view(composed_.lines.front());
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    for (; end < line.size(); ++end) {
-        if ((static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) continue;
-        if (characters == static_cast<std::size_t>(width)) break;
-        ++characters;
-    }
-    buffer_.assign(line.substr(0, end));
-    buffer_.append(width - characters, ' ');
+    buffer_.assign(composed_.lines.empty() ? std::string_view()
+                                           : text_prefix(composed_.lines.front(), width));
+    buffer_.append(width - text_length(buffer_), ' ');
 }
 
 // Each device receives exactly what composing (' ') `count` times gives.

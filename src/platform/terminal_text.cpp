@@ -50,8 +50,8 @@ void mask_controls(std::string& text, bool keep_tabs) {
             i += length;
             continue;
         }
-        const bool control =
-            (u < 0x20 && !(keep_tabs && u == '\t')) || u == 0x7F || (u >= 0x80 && u <= 0x9F);
+        // A byte of its own: a C0 or C1 control, DEL, or not ASCII at all.
+        const bool control = u < 0x80 ? !printable(text[i]) : u <= 0x9F;
         shown += control ? '?' : text[i];
         ++i;
     }

@@ -123,8 +123,10 @@ AxisTicks axis_ticks(double low, double high) {
         }
         return ticks;
     }
-    // Room for the ticks the search above settles on (at most 8).
-    const std::size_t count = last - first + 1 <= most_ticks ? most_ticks : 0;
+    // Room for the ticks the search above settles on (at most 8; none is
+    // taken ahead for the runaway count of a search that gave up).
+    const std::size_t count =
+        last - first + 1 <= most_ticks ? static_cast<std::size_t>(last - first + 1) : 0;
     std::vector<Decimal> decimals;
     std::vector<std::string> plains;
     decimals.reserve(count);
