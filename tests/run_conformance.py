@@ -6,7 +6,9 @@ of this repository when there is one (../shared/conformance, or the folder
 that TAVRIN_CONFORMANCE_DIR or --suite names); without it the run reports
 itself skipped (exit status 77). tests/conformance_cases.txt lists the case
 ids or id prefixes (ending in "-") that must pass. A listed entry that
-matches no case is an error, so that a renamed case is noticed.
+matches no case is an error, so that a renamed case is noticed; an entry
+ending in "?" (a prefix such as "zero-?") names cases that some copies of
+the suite hold and others do not, and matching none is said in a line.
 
 tests/conformance_waivers.json names the parts of shared cases that no
 correct program can pass: an expected value that the shared suite works
@@ -41,7 +43,12 @@ def main():
     ids = sorted(name[:-5] for name in os.listdir(cases_dir) if name.endswith('.json'))
     chosen = []
     for w in wanted:
+        optional = w.endswith('?')
+        w = w.rstrip('?')
         hits = [i for i in ids if (i.startswith(w) if w.endswith('-') else i == w)]
+        if not hits and optional:
+            print('no conformance case matches %r in this suite' % w)
+            continue
         if not hits:
             print('no conformance case matches %r' % w)
             return 1
