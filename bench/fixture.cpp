@@ -287,6 +287,7 @@ Run::Run(const DataSet& data, int columns_per_case, int n)
       names_(data.stored_names()) {
     work.set_columns_per_case(columns_per_case);
     if (n_ > work.capacity()) n_ = work.capacity();
+    work.take_rows(n_);
     results_.resize(3 * static_cast<std::size_t>(n_));
     restart();
 }

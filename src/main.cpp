@@ -17,15 +17,20 @@
 namespace {
 
 const char* const usage =
-    "Usage: tavrin [-q] [FILE]\n"
+    "Usage: tavrin [-q] [--work-area N] [FILE]\n"
     "Runs TAVRIN, the command-driven statistics program, at its prompt; with\n"
     "FILE, runs the commands in FILE as SUBMIT does and then ends. Errors met\n"
     "in FILE or in a piped script are also written to standard error as\n"
     "FILE:LINE: message.\n"
     "\n"
-    "  -q, --quiet    start without the banner and the graphics adapter lines\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "  -q, --quiet        start without the banner and the graphics adapter lines\n"
+    "  --work-area N      a work area of N values instead of 8400, for larger\n"
+    "                     data sets: each command's case capacity is N divided\n"
+    "                     by the values it keeps per case (LOWESS 5, so\n"
+    "                     --work-area 5M smooths 1,000,000 cases); K and M\n"
+    "                     mean thousands and millions, up to 2000M\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
     "\n"
     "Exit status: 0 when the session ends with QUIT or the end of its input, or\n"
     "FILE has run to its end; 1 when FILE stopped at an error, named a variable\n"
@@ -71,6 +76,19 @@ int main(int argc, char** argv) {
         } else if (!options_done && (arg == "-V" || arg == "--version")) {
             std::cout << "tavrin " TAVRIN_VERSION "\n";
             return 0;
+        } else if (!options_done && (arg == "--work-area" || arg.starts_with("--work-area="))) {
+            std::string_view size;
+            if (arg.size() > std::string_view("--work-area").size()) {
+                size = arg.substr(std::string_view("--work-area=").size());
+            } else if (i + 1 < argc) {
+                size = argv[++i];
+            } else {
+                return usage_error("--work-area needs a size");
+            }
+            if (!parse_work_area_size(size, options.work_area_cells)) {
+                return usage_error("--work-area: '" + std::string(size) +
+                                   "' is not a size from 8400 to 2000M values");
+            }
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + std::string(arg) + "'");
         } else if (!file.empty()) {

@@ -280,12 +280,15 @@ TEST(AceCommand, DataTheEstimationCannotUse) {
     // The estimation's errors and too few cases end only the command.
     EXPECT_NE(shown.find("Please stand by . . .\nIERR=2: Y HAS ZERO VARIANCE.\n"),
               std::string::npos);
-    EXPECT_NE(shown.find("ACE needs at least 5 complete cases.\nSYSTAT file T"),
-              std::string::npos)
+    EXPECT_NE(shown.find("ACE needs at least 5 complete cases.\nSYSTAT file T"), std::string::npos)
         << shown;
     // 443 cases: more than the capacity of 442 for one predictor, and than the 381 of two.
-    EXPECT_NE(shown.find(">ACE Y X1\nData set too large.\n>ACE Y X1 X2\nData set too large."),
-              std::string::npos);
+    EXPECT_NE(
+        shown.find(">ACE Y X1\nData set too large.\n"
+                   "It needs a work area of 8417 values: start TAVRIN with --work-area 9K.\n"
+                   ">ACE Y X1 X2\nData set too large.\n"
+                   "It needs a work area of 9746 values: start TAVRIN with --work-area 10K.\n"),
+        std::string::npos);
     EXPECT_EQ(shown.find("Press"), std::string::npos);
     EXPECT_EQ(shown.find("Transformed"), std::string::npos);
 }

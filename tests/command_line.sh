@@ -29,13 +29,13 @@ has() {
 }
 
 expect 0 help "$tavrin" --help
-has help "$dir/out" "Usage: tavrin [-q] [FILE]"
+has help "$dir/out" "Usage: tavrin [-q] [--work-area N] [FILE]"
 expect 0 short-help "$tavrin" -h
 expect 0 version "$tavrin" --version
 grep -qE '^tavrin [0-9]+\.[0-9]+\.[0-9]+$' "$dir/out" || { echo "FAIL version: $(cat "$dir/out")"; failures=$((failures + 1)); }
 expect 2 unknown-option "$tavrin" --verbose
 has unknown-option "$dir/err" "tavrin: unknown option '--verbose'"
-has unknown-option "$dir/err" "Usage: tavrin [-q] [FILE]"
+has unknown-option "$dir/err" "Usage: tavrin [-q] [--work-area N] [FILE]"
 [ -s "$dir/out" ] && { echo "FAIL unknown-option: wrote to standard output"; failures=$((failures + 1)); }
 expect 2 two-files "$tavrin" a.cmd b.cmd
 expect 1 missing-file "$tavrin" "$dir/none.cmd"
@@ -59,6 +59,15 @@ printf 'MONITOR ON\n\nNORMAL X\nQUIT\n' | "$tavrin" -q >"$dir/out" 2>"$dir/err"
 has piped "$dir/err" "<stdin>:3: There is no active file."
 (cd "$dir/sub" && expect 0 relative-path "$tavrin" good.script)
 expect 0 after-options "$tavrin" -- "$dir/sub/good.script"
+
+# The work area: a size in both spellings, and the sizes refused.
+expect 0 work-area "$tavrin" --work-area 5M "$dir/sub/good.script"
+expect 0 work-area-equals "$tavrin" --work-area=250K "$dir/sub/good.script"
+expect 2 work-area-small "$tavrin" --work-area 8000 "$dir/sub/good.script"
+has work-area-small "$dir/err" "tavrin: --work-area: '8000' is not a size from 8400 to 2000M values"
+expect 2 work-area-word "$tavrin" --work-area=lots
+expect 2 work-area-missing "$tavrin" --work-area
+has work-area-missing "$dir/err" "tavrin: --work-area needs a size"
 
 # Started with standard output closed: the report file opened later must not
 # take its descriptor and get the screen's text.

@@ -26,30 +26,72 @@ bool shows(const std::string& screen, const std::string& line) {
     return screen.find("\n" + line + "\n") != std::string::npos;
 }
 
+// The capacity is the work area over the command's columns per case, in
+// the default work area and in a larger one; one case more is refused with
+// the size the file needs and the option that gives it.
 TEST(Gathering, CaseCapacityFollowsTheColumnsPerCase) {
     struct Case {
         std::string command;
         int variables;
+        std::int64_t work_area;
         int capacity;
+        std::string needed;  // the line after " Data set too large." for one case more
     };
     const std::string ten = "NORMAL V1 V2 V3 V4 V5 V6 V7 V8 V9 V10";
     const Case cases[] = {
-        {ten, 10, 763},
-        {"DIP V1", 1, 1680},
-        {"LOWESS V1 V2", 2, 1680},
-        {"PAIRED V1 V2", 2, 4200},
-        {"JN V1 V2 V3", 3, 2800},
-        {"PEARSON V1 V2 V3 V4", 4, 2100},
-        {"ISOTONE V1 V2", 2, 1400},
+        {ten, 10, 8400, 763,
+         "It needs a work area of 8404 values: start TAVRIN with --work-area 9K."},
+        {"DIP V1", 1, 8400, 1680,
+         "It needs a work area of 8405 values: start TAVRIN with --work-area 9K."},
+        {"LOWESS V1 V2", 2, 8400, 1680,
+         "It needs a work area of 8405 values: start TAVRIN with --work-area 9K."},
+        {"PAIRED V1 V2", 2, 8400, 4200,
+         "It needs a work area of 8402 values: start TAVRIN with --work-area 9K."},
+        {"JN V1 V2 V3", 3, 8400, 2800,
+         "It needs a work area of 8403 values: start TAVRIN with --work-area 9K."},
+        {"PEARSON V1 V2 V3 V4", 4, 8400, 2100,
+         "It needs a work area of 8404 values: start TAVRIN with --work-area 9K."},
+        {"ISOTONE V1 V2", 2, 8400, 1400,
+         "It needs a work area of 8406 values: start TAVRIN with --work-area 9K."},
+        {"LOWESS V1 V2", 2, 20'000, 4000,
+         "It needs a work area of 20005 values: start TAVRIN with --work-area 21K."},
+        {"2PHASE V1 V2", 2, 2'000'000, 1'000'000,
+         "It needs a work area of 2000002 values: start TAVRIN with --work-area 3M."},
     };
     for (const Case& c : cases) {
         for (int cases_in_file : {c.capacity, c.capacity + 1}) {
             SessionRun session;
+            session.options.work_area_cells = c.work_area;
             session.put_data("D.SYS", names(c.variables), rows(cases_in_file, c.variables));
             std::string shown = session.transcript({"USE D", c.command});
-            EXPECT_EQ(shows(shown, "Data set too large."), cases_in_file > c.capacity)
+            const bool refused = cases_in_file > c.capacity;
+            EXPECT_EQ(shows(shown, "Data set too large."), refused)
                 << c.command << " with " << cases_in_file << " cases";
+            EXPECT_EQ(shows(shown, c.needed), refused)
+                << c.command << " with " << cases_in_file << " cases\n"
+                << shown;
         }
+    }
+}
+
+TEST(Gathering, WorkAreaSizesOfTheCommandLine) {
+    struct Case {
+        std::string text;
+        bool valid;
+        std::int64_t cells;
+    };
+    const Case cases[] = {
+        {"8400", true, 8400},    {"5M", true, 5'000'000},
+        {"250k", true, 250'000}, {"2000M", true, 2'000'000'000},
+        {"8399", false, 0},      {"2001M", false, 0},
+        {"", false, 0},          {"M", false, 0},
+        {"5MB", false, 0},       {"-5M", false, 0},
+        {"1.5M", false, 0},      {"99999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t cells = -1;
+        EXPECT_EQ(parse_work_area_size(c.text, cells), c.valid) << c.text;
+        EXPECT_EQ(cells, c.valid ? c.cells : -1) << c.text;
     }
 }
 

@@ -14,13 +14,14 @@ namespace tavrin::testing {
 
 struct SessionRun {
     MemoryHost host;
+    RunOptions options;  // as the command line would give them
     int status = -1;
 
     // Runs the script to its end; QUIT is not added.
     std::string run(const std::vector<std::string>& script) {
         for (const std::string& line : script) host.console.add_input(line);
         Platform p = host.platform();
-        status = run_session(p);
+        status = run_session(p, nullptr, options);
         return host.console.screen();
     }
 

@@ -1,11 +1,37 @@
 #include "data/framed_file.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tavrin {
 
+namespace {
+
+// Large enough that reading costs little beside decoding, small beside
+// any work area.
+constexpr std::size_t read_ahead_bytes = 64 * 1024;
+
+}  // namespace
+
 bool FramedFile::get(std::uint8_t& byte) {
-    return file_->read(&byte, 1) == 1;
+    return get(&byte, 1);
+}
+
+bool FramedFile::get(std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        if (ahead_at_ == ahead_end_) {
+            if (ahead_.empty()) ahead_.resize(read_ahead_bytes);
+            ahead_end_ = file_->read(ahead_.data(), ahead_.size());
+            ahead_at_ = 0;
+            if (ahead_end_ == 0) return false;
+        }
+        const std::size_t take = std::min(size, ahead_end_ - ahead_at_);
+        std::copy_n(ahead_.data() + ahead_at_, take, data);
+        ahead_at_ += take;
+        data += take;
+        size -= take;
+    }
+    return true;
 }
 
 bool FramedFile::put(const void* data, std::size_t size) {
@@ -46,7 +72,7 @@ RecordStatus FramedFile::read_record(const ReadItem* items, std::size_t count) {
         first_block = false;
         std::size_t size = lead == full_block ? block_size : lead;
         std::uint8_t block[block_size];
-        if (size != 0 && file_->read(block, size) != size) {
+        if (size != 0 && !get(block, size)) {
             at_end_ = true;
             return RecordStatus::error;
         }
@@ -120,6 +146,7 @@ bool FramedFile::rewind() {
     }
     at_start_ = true;
     at_end_ = false;
+    ahead_at_ = ahead_end_ = 0;
     return file_->rewind() && !write_failed_;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -53,6 +54,8 @@ public:
 
 private:
     bool get(std::uint8_t& byte);
+    // Reads `size` bytes; false at the end of the file before all of them.
+    bool get(std::uint8_t* data, std::size_t size);
     bool put(const void* data, std::size_t size);
 
     std::unique_ptr<ByteFile> file_;
@@ -60,6 +63,12 @@ private:
     bool writing_ = false;  // the last operation was a write
     bool write_failed_ = false;
     bool at_end_ = false;  // end of file reached by reading
+    // Bytes read from the file ahead of the records: a million cases are
+    // read in large pieces rather than byte by byte. Emptied on rewind; a
+    // file is read or written between rewinds, never both.
+    std::vector<std::uint8_t> ahead_;
+    std::size_t ahead_at_ = 0;
+    std::size_t ahead_end_ = 0;
 };
 
 }  // namespace tavrin

@@ -74,6 +74,7 @@ bool read_comments(FramedFile& file, std::size_t width, SystemFileHeader& h) {
 
 HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
     last_case_ = RecordStatus::ok;
+    numeric_place_.clear();
     if (!file_.rewind()) return HeaderStatus::failed;
     SystemFileHeader h;
     int a = 0, b = 0, c = 0;
@@ -119,33 +120,60 @@ HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
     return HeaderStatus::ok;
 }
 
-bool SystemFileReader::read_case(const SystemFileHeader& header, CaseValues& values) {
+bool SystemFileReader::read_record(const SystemFileHeader& header) {
     const std::size_t width = static_cast<std::size_t>(header.value_bytes());
-    const std::size_t numeric_bytes = width * static_cast<std::size_t>(header.numeric_count);
-    record_.resize(numeric_bytes + name_width * static_cast<std::size_t>(header.text_count));
+    record_.resize(width * static_cast<std::size_t>(header.numeric_count) +
+                   name_width * static_cast<std::size_t>(header.text_count));
     last_case_ = file_.read_record({{record_.data(), record_.size()}});
-    if (last_case_ != RecordStatus::ok) return false;
+    return last_case_ == RecordStatus::ok;
+}
+
+double SystemFileReader::value(const SystemFileHeader& header, std::size_t number) const {
+    const unsigned char* p =
+        record_.data() + number * static_cast<std::size_t>(header.value_bytes());
+    if (header.value_type == 2) return get_little<double>(p);
+    const float v = get_little<float>(p);
+    return v == static_cast<float>(missing_value) ? missing_value : static_cast<double>(v);
+}
+
+bool SystemFileReader::read_case(const SystemFileHeader& header, CaseValues& values) {
+    if (!read_record(header)) return false;
     const auto n = static_cast<std::size_t>(header.variables);
-    values.values.assign(n, 0.0);
-    values.texts.assign(n, std::string());
+    values.values.resize(n);
+    values.texts.resize(n);
     // Numbers come first in the record, then texts; each goes back to its
     // variable's place in the name list.
+    const std::size_t numeric_bytes = static_cast<std::size_t>(header.value_bytes()) *
+                                      static_cast<std::size_t>(header.numeric_count);
     std::size_t number = 0;
     std::size_t text = 0;
-    const float missing32 = static_cast<float>(missing_value);
     for (std::size_t i = 0; i < n; ++i) {
         if (is_text_name(header.names[i])) {
             const unsigned char* p = record_.data() + numeric_bytes + name_width * text++;
             values.texts[i].assign(reinterpret_cast<const char*>(p), name_width);
+            values.values[i] = 0.0;
         } else {
-            const unsigned char* p = record_.data() + width * number++;
-            if (width == 8) {
-                values.values[i] = get_little<double>(p);
-            } else {
-                float v = get_little<float>(p);
-                values.values[i] = v == missing32 ? missing_value : static_cast<double>(v);
-            }
+            values.texts[i].clear();
+            values.values[i] = value(header, number++);
         }
+    }
+    return true;
+}
+
+bool SystemFileReader::read_numbers(const SystemFileHeader& header,
+                                    const std::vector<int>& positions, double* values) {
+    const auto n = static_cast<std::size_t>(header.variables);
+    if (numeric_place_.size() != n) {
+        numeric_place_.assign(n, 0);
+        std::size_t number = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            numeric_place_[i] = number;
+            if (!is_text_name(header.names[i])) ++number;
+        }
+    }
+    if (!read_record(header)) return false;
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+        values[j] = value(header, numeric_place_[static_cast<std::size_t>(positions[j])]);
     }
     return true;
 }

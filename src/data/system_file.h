@@ -54,14 +54,26 @@ public:
     // The next case; false at the end of the data (end of file, or any
     // damage, which also ends the data).
     bool read_case(const SystemFileHeader& header, CaseValues& values);
+    // The next case's values of the numeric variables at `positions`
+    // (places in the name list) into values[0 ..]: read_case for the
+    // variables a command names alone.
+    bool read_numbers(const SystemFileHeader& header, const std::vector<int>& positions,
+                      double* values);
     // After read_case has returned false: whether damage (a broken or short
     // case record) rather than the end of the file ended the data. TAVRIN
     // itself uses the cases read so far either way; a converter must not.
     bool data_damaged() const { return last_case_ == RecordStatus::error; }
 
 private:
+    // Reads the next case record into record_.
+    bool read_record(const SystemFileHeader& header);
+    // The value of the numeric variable that is the `number`-th in the record.
+    double value(const SystemFileHeader& header, std::size_t number) const;
+
     FramedFile file_;
     std::vector<unsigned char> record_;
+    // For read_numbers: each variable's place among the numeric ones.
+    std::vector<std::size_t> numeric_place_;
     RecordStatus last_case_ = RecordStatus::ok;
 };
 

@@ -1,6 +1,9 @@
 #include "data/variables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
 
 namespace tavrin {
 
@@ -45,10 +48,81 @@ bool all_numeric_variables(const SystemFileHeader& header, Screen& screen,
     return true;
 }
 
+bool parse_work_area_size(std::string_view text, std::int64_t& cells) {
+    std::int64_t unit = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) unit = 1'000;
+    if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) unit = 1'000'000;
+    if (unit != 1) text.remove_suffix(1);
+    if (text.empty() || text.size() > 10) return false;
+    std::int64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    const std::int64_t size = number * unit;
+    if (size < default_work_area_cells || size > max_work_area_cells) return false;
+    cells = size;
+    return true;
+}
+
+void WorkArea::set_columns_per_case(int columns) {
+    columns_ = columns;
+    capacity_ = static_cast<int>(std::min<std::int64_t>(cells_ / columns, max_work_area_cells));
+    rows_ = 0;
+}
+
+bool WorkArea::take_rows(int rows) {
+    const std::size_t needed = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows);
+    if (cells_held_.size() < needed) {
+        // What an earlier command held goes back first: the two are never
+        // held at once.
+        std::vector<double>().swap(cells_held_);
+        try {
+            cells_held_.resize(needed);
+        } catch (const std::bad_alloc&) {
+            std::vector<double>().swap(cells_held_);
+            rows_ = 0;
+            return false;
+        }
+    }
+    rows_ = rows;
+    return true;
+}
+
+namespace {
+
+// A work area of `cells` values as the option that asks for it is written:
+// whole millions (M) or thousands (K), rounded up.
+std::string work_area_option(std::int64_t cells) {
+    if (cells >= 1'000'000) return std::to_string((cells + 999'999) / 1'000'000) + "M";
+    return std::to_string((cells + 999) / 1'000) + "K";
+}
+
+// The line after " Data set too large.": the work area the command needs
+// for the cases of this file, and how to start TAVRIN with it.
+void write_needed_work_area(Screen& screen, std::int64_t cases, int columns_per_case) {
+    static const Layout needed(
+        "(' It needs a work area of ', A, ' values: start TAVRIN with', "
+        "' --work-area ', A, '.')");
+    static const Layout beyond(
+        "(' It needs a work area of ', A, ' values, more than TAVRIN', "
+        "' can take (', A, ').')");
+    const std::int64_t cells = cases * columns_per_case;
+    if (cells > max_work_area_cells) {
+        screen.write(beyond, {std::to_string(cells), work_area_option(max_work_area_cells)});
+    } else {
+        screen.write(needed, {std::to_string(cells), work_area_option(cells)});
+    }
+}
+
+}  // namespace
+
 bool gather_cases(ActiveFile& active, const std::vector<int>& positions, MissingRule rule,
                   WorkArea& work, int& n, Screen& screen) {
     static const Layout too_large("(' Data set too large.')");
     static const Layout empty("(' Data set empty or all cases contain missing values.')");
+    static const Layout no_memory(
+        "(' There is not enough memory for a work area of ', A, ' values.')");
     n = 0;
     if (!active.is_open()) {
         write_no_active_file(screen);
@@ -69,40 +143,55 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
     }
     const int capacity = work.capacity();
     const auto k = positions.size();
-    CaseValues values;
-    while (reader->read_case(header, values)) {
+    // The kept cases' values, variable by variable, until the count is known
+    // and the work area can be taken at its size. Past the capacity the
+    // cases are only counted, for the size the message names.
+    std::vector<std::vector<double>> kept(k);
+    std::int64_t count = 0;
+    std::vector<double> values(k);
+    while (reader->read_numbers(header, positions, values.data())) {
         // A value that is not a number (NaN, infinite) cannot be data: it is
         // taken as a missing value, as tavrin-data writes it out.
-        for (int p : positions) {
-            double& v = values.values[static_cast<std::size_t>(p)];
+        for (double& v : values) {
             if (!std::isfinite(v)) v = missing_value;
         }
         bool keep = true;
         if (rule != MissingRule::keep) {
-            for (int p : positions) {
-                if (values.values[static_cast<std::size_t>(p)] == missing_value) keep = false;
+            for (double v : values) {
+                if (v == missing_value) keep = false;
             }
         }
-        if (keep && rule == MissingRule::isotone_weighted && k >= 3 &&
-            values.values[static_cast<std::size_t>(positions[2])] <= 0.0) {
+        if (keep && rule == MissingRule::isotone_weighted && k >= 3 && values[2] <= 0.0) {
             keep = false;
         }
         if (!keep) continue;
-        if (++n > capacity) {
-            screen.write(too_large);
-            n = 0;
-            return false;
+        if (++count > capacity) {
+            if (count == capacity + 1) kept = {};
+            continue;
         }
-        for (std::size_t j = 0; j < k; ++j) {
-            work.column(static_cast<int>(j) + 1)[n - 1] =
-                values.values[static_cast<std::size_t>(positions[j])];
-        }
-        if (rule == MissingRule::isotone_unweighted) work.column(3)[n - 1] = 1.0;
+        for (std::size_t j = 0; j < k; ++j) kept[j].push_back(values[j]);
     }
-    if (n == 0) {
+    if (count > capacity) {
+        screen.write(too_large);
+        write_needed_work_area(screen, count, work.columns_per_case());
+        return false;
+    }
+    if (count == 0) {
         screen.write(empty);
         return false;
     }
+    n = static_cast<int>(count);
+    if (!work.take_rows(n)) {
+        n = 0;
+        const std::int64_t cells = static_cast<std::int64_t>(work.columns_per_case()) * count;
+        screen.write(no_memory, {std::to_string(cells)});
+        return false;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        std::copy(kept[j].begin(), kept[j].end(), work.column(static_cast<int>(j) + 1));
+        std::vector<double>().swap(kept[j]);
+    }
+    if (rule == MissingRule::isotone_unweighted) std::fill_n(work.column(3), n, 1.0);
     return true;
 }
 

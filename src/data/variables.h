@@ -2,7 +2,9 @@
 // found in the active file, and one pass over the file fills the work area.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/active_file.h"
@@ -10,24 +12,46 @@
 
 namespace tavrin {
 
-inline constexpr int work_area_cells = 8400;
+// The work area of a session started without --work-area, in values.
+inline constexpr std::int64_t default_work_area_cells = 8400;
+// The largest work area a session may ask for: case capacities and case
+// counts stay 32-bit integers (16 GB of values).
+inline constexpr std::int64_t max_work_area_cells = 2'000'000'000;
 
-// 8400 cells used column by column: with W columns per case the case
-// capacity is C = 8400 / W, and column j holds cells (j-1)C .. jC-1.
-// The cells are taken when a command first lays out its columns: a session
-// that runs no procedure never holds them.
+// The session's work area of `cells` values, used column by column: with W
+// columns per case the case capacity is C = cells / W, and column j holds
+// the values of one variable (or a procedure's scratch) case by case. The
+// room is taken only when a command has gathered its cases, for those cases
+// alone (W columns of n values), so a session that runs no procedure, or
+// runs it on a small file, holds little whatever the size asked for.
+// The size of a work area as --work-area gives it: a whole number of
+// values, optionally followed by K (thousands) or M (millions), from the
+// default 8400 up to the largest. False, with nothing stored, otherwise.
+bool parse_work_area_size(std::string_view text, std::int64_t& cells);
+
 class WorkArea {
 public:
-    void set_columns_per_case(int columns) {
-        if (cells_.empty()) cells_.assign(work_area_cells, 0.0);
-        capacity_ = work_area_cells / columns;
-    }
+    explicit WorkArea(std::int64_t cells = default_work_area_cells) : cells_(cells) {}
+
+    std::int64_t cells() const { return cells_; }
+    // A command's layout: its columns per case and so its case capacity.
+    void set_columns_per_case(int columns);
+    int columns_per_case() const { return columns_; }
     int capacity() const { return capacity_; }
-    double* column(int j) { return cells_.data() + static_cast<std::size_t>((j - 1) * capacity_); }
+    // Room for `rows` cases (at most the capacity) in every column; the
+    // values held before are not kept. False when the host cannot give the
+    // memory: the work area then holds nothing.
+    bool take_rows(int rows);
+    // The number of values in each column: a column's stride.
+    int rows() const { return rows_; }
+    double* column(int j) { return cells_held_.data() + static_cast<std::size_t>(j - 1) * rows_; }
 
 private:
-    std::vector<double> cells_;
+    std::int64_t cells_;
+    std::vector<double> cells_held_;
+    int columns_ = 0;
     int capacity_ = 0;
+    int rows_ = 0;
 };
 
 // Positions (0-based) of the names in the active file; false after writing

@@ -87,6 +87,7 @@ TEST(DipReport, OneLinePerVariableWithTheRangeText) {
     testing::MemoryReport r;
     WorkArea work;
     work.set_columns_per_case(6);
+    work.take_rows(10);
     for (int i = 0; i < 10; ++i) {
         work.column(1)[i] = missing_value;
         work.column(2)[i] = 10 - i;  // evenly spaced: D = 1/(2n)

@@ -23,6 +23,7 @@ TEST(NormalReport, HeadingsTooFewAndDegenerateLinesAsLaidOut) {
     Report r;
     WorkArea work;
     work.set_columns_per_case(3);
+    work.take_rows(5);
     double* a = work.column(1);
     double* b = work.column(2);
     const double values_a[] = {1, 2, missing_value, missing_value, missing_value};
@@ -78,6 +79,7 @@ TEST(NormalReport, KurtosisMarkFollowsZb2) {
     Report r;
     WorkArea work;
     work.set_columns_per_case(2);
+    work.take_rows(150);
     for (int i = 0; i < 150; ++i) work.column(1)[i] = i % 2;
     normality_tests(r.report, work, 1, 150, {name_a});
     const double n = 150;
@@ -163,6 +165,7 @@ TEST(NormalReport, EqualValuesNotExactInBinaryAreDegenerate) {
         Report r;
         WorkArea work;
         work.set_columns_per_case(2);
+        work.take_rows(8);
         for (int i = 0; i < 8; ++i) work.column(1)[i] = value;
         normality_tests(r.report, work, 1, 8, {name_a});
         // D = 0.5 with its P (.0000 for n = 8), moments 0 and their transformations.
@@ -256,6 +259,7 @@ TEST(NormalReport, SameReportUnderOffsetsScalesAndOrder) {
         WorkArea work;
         work.set_columns_per_case(2);
         const int n = static_cast<int>(values.size());
+        work.take_rows(n);
         for (int i = 0; i < n; ++i) work.column(1)[i] = values[static_cast<std::size_t>(i)];
         normality_tests(r.report, work, 1, n, {name_a});
         return r.file();

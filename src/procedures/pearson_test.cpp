@@ -30,6 +30,7 @@ std::string run(const std::vector<std::vector<double>>& columns) {
     int k = static_cast<int>(columns.size());
     work.set_columns_per_case(k);
     int n = static_cast<int>(columns[0].size());
+    work.take_rows(n);
     for (int j = 0; j < k; ++j) {
         for (int i = 0; i < n; ++i) work.column(j + 1)[i] = columns[static_cast<std::size_t>(j)][i];
     }

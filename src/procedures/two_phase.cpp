@@ -446,7 +446,7 @@ void accumulate_case(double x, double y, GroupSums& g) {
 
 void TwoPhaseData::keep(const double* sorted_x, const double* sorted_y, int cases,
                         const TwoPhaseTotals& kept_totals, const TwoPhaseNames& names) {
-    n = std::min(cases, capacity);
+    n = cases;
     x.assign(sorted_x, sorted_x + n);
     y.assign(sorted_y, sorted_y + n);
     totals = kept_totals;

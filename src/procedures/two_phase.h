@@ -90,7 +90,6 @@ void refit_zero_left(const TwoPhaseOutput& out, const double* x, const double* y
 // gathering other data in between cannot change them. The arrays are sized
 // once, for the 4200 cases 2PHASE can take.
 struct TwoPhaseData {
-    static constexpr int capacity = 4200;
     std::vector<double> x;  // n cases, held from the first 2PHASE on
     std::vector<double> y;
     int n = 0;

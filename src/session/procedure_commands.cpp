@@ -382,10 +382,10 @@ Outcome run_regress(Session& s, const Command& c) {
     // Ctrl-C during the report: no file is written and SAVE stays pending.
     if (s.screen.interrupted()) return Outcome::keep_flag;
     // The cases are all read by now, so the target may be the active file itself.
-    s.regress_derived.resize(3 * Session::regress_capacity);
+    s.regress_derived.resize(3 * static_cast<std::size_t>(n));
     double* sum = s.regress_derived.data();
-    double* diff = sum + Session::regress_capacity;
-    double* adjdiff = diff + Session::regress_capacity;
+    double* diff = sum + n;
+    double* adjdiff = diff + n;
     derived_variables(post, pre, n, effect, sum, diff, adjdiff);
     const std::vector<std::string> names = {s.names.first_name, s.names.second_name,
                                             std::string(sum_name), std::string(diff_name),

@@ -29,10 +29,11 @@ struct NamesBlock {
 };
 
 struct Session {
-    explicit Session(Platform& host)
+    explicit Session(Platform& host, std::int64_t work_area_cells = default_work_area_cells)
         : platform(host),
           screen(host.console),
           report(screen, output_unit),
+          work(work_area_cells),
           plot_files(host.files, screen) {
         output_unit.report_failures_to(&screen);
     }
@@ -80,10 +81,9 @@ struct Session {
     // run in between: a file that comes round again would loop for ever.
     std::vector<std::string> submit_chain;
 
-    // REGRESS: the SUM, DIFF and ADJDIFF columns of its results file, fixed
-    // working space at its case capacity (the work area holds POST and PRE),
-    // taken when REGRESS first writes a results file.
-    static constexpr int regress_capacity = work_area_cells / 2;
+    // REGRESS: the SUM, DIFF and ADJDIFF columns of its results file,
+    // working space for its cases (the work area holds POST and PRE), taken
+    // when REGRESS writes a results file.
     std::vector<double> regress_derived;
 
     // The plots' SVG copies beside the report file: its name as OUTPUT took
@@ -103,6 +103,8 @@ Outcome execute(Session& s, const Command& command);
 struct RunOptions {
     std::string command_file_name;  // as given on the command line
     bool quiet = false;             // no banner, no adapter lines
+    // The size of the work area in values (--work-area).
+    std::int64_t work_area_cells = default_work_area_cells;
 };
 
 // Runs a whole session on the given host: start-up, banner, the command

@@ -1,10 +1,11 @@
 // Start-up, the banner and the command loop.
 #include <array>
+#include <new>
 #include <string>
 
 #include "session/command_reader.h"
-#include "session/completion_words.h"
 #include "session/commands.h"
+#include "session/completion_words.h"
 #include "session/session.h"
 
 namespace tavrin {
@@ -69,13 +70,20 @@ void start_session(Session& s, bool quiet) {
 
 Outcome execute(Session& s, const Command& command) {
     static const Layout interrupted("(' Command interrupted.')");
+    static const Layout no_memory("(' There is not enough memory for this command.')");
     const bool from_file = s.command_file_active();
     if (command.index != cmd_submit) s.submit_chain.clear();
     s.unknown_name = false;
-    Outcome outcome =
-        command.index == cmd_unknown
-            ? command_line_error(s)
-            : command_table[static_cast<std::size_t>(command.index - 1)].run(s, command);
+    Outcome outcome = Outcome::error;
+    try {
+        outcome = command.index == cmd_unknown
+                      ? command_line_error(s)
+                      : command_table[static_cast<std::size_t>(command.index - 1)].run(s, command);
+    } catch (const std::bad_alloc&) {
+        // A data set of millions of cases on a machine without the memory
+        // for it ends the command, not the session.
+        s.screen.write(no_memory);
+    }
     if (s.screen.stopped_by_interrupt()) {
         // Ctrl-C stopped the computation at a safe point. The line closes
         // the report in the report file too, which thus ends with whole
@@ -96,7 +104,7 @@ Outcome execute(Session& s, const Command& command) {
 }
 
 int run_session(Platform& host, std::unique_ptr<ByteFile> command_file, const RunOptions& options) {
-    Session s(host);
+    Session s(host, options.work_area_cells);
     start_session(s, options.quiet);
     const bool file_only = command_file != nullptr;
     if (file_only) {

@@ -17,7 +17,7 @@ namespace tavrin {
 
 namespace {
 
-// Where each array lives in the work area (columns of the capacity).
+// Where each array lives in the work area (its columns of n values).
 struct AceLayout {
     explicit AceLayout(int p_) : p(p_) {}
     int p;
@@ -444,18 +444,18 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
     describe_codes(report, settings.mode, codes, names);
     screen.write_progress(stand_by);
 
-    const int capacity = work.capacity();
+    const int rows = work.rows();
     std::vector<int> order(static_cast<std::size_t>((p + 1) * n));
     ace::Arrays arrays;
     arrays.p = p;
     arrays.n = n;
-    arrays.x = {work.column(at.predictor(1)), capacity};
+    arrays.x = {work.column(at.predictor(1)), rows};
     arrays.y = work.column(at.response());
     arrays.w = work.column(at.weights());
     arrays.codes = codes.data();
-    arrays.tx = {work.column(at.predictor_transform(1)), capacity};
+    arrays.tx = {work.column(at.predictor_transform(1)), rows};
     arrays.ty = work.column(at.response_transform());
-    arrays.z = {work.column(at.scratch()), capacity};
+    arrays.z = {work.column(at.scratch()), rows};
     arrays.order = order.data();
     double span = n >= ace::small_data_cases ? 0.0 : ace::small_data_span;
     const int error = ace::estimate_ace(arrays, ace::tolerance, span, report).error;
