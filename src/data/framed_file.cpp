@@ -14,29 +14,31 @@ constexpr std::size_t read_ahead_bytes = 64 * 1024;
 }  // namespace
 
 bool FramedFile::get(std::uint8_t& byte) {
-    return get(&byte, 1);
-}
-
-bool FramedFile::get(std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        if (ahead_at_ == ahead_end_) {
-            if (ahead_.empty()) ahead_.resize(read_ahead_bytes);
-            ahead_end_ = file_->read(ahead_.data(), ahead_.size());
-            ahead_at_ = 0;
-            if (ahead_end_ == 0) return false;
-        }
-        const std::size_t take = std::min(size, ahead_end_ - ahead_at_);
-        std::copy_n(ahead_.data() + ahead_at_, take, data);
-        ahead_at_ += take;
-        data += take;
-        size -= take;
-    }
+    if (available(1) == 0) return false;
+    byte = ahead_[ahead_at_++];
     return true;
 }
 
 bool FramedFile::put(const void* data, std::size_t size) {
     if (size != 0 && !file_->write(data, size)) write_failed_ = true;
     return !write_failed_;
+}
+
+std::size_t FramedFile::available(std::size_t wanted) {
+    if (ahead_end_ - ahead_at_ < wanted) {
+        if (ahead_.empty()) ahead_.resize(read_ahead_bytes);
+        // What is left moves to the front, and the rest of the room is read.
+        std::copy(ahead_.data() + ahead_at_, ahead_.data() + ahead_end_, ahead_.data());
+        ahead_end_ -= ahead_at_;
+        ahead_at_ = 0;
+        while (ahead_end_ < wanted) {
+            const std::size_t got =
+                file_->read(ahead_.data() + ahead_end_, ahead_.size() - ahead_end_);
+            if (got == 0) break;
+            ahead_end_ += got;
+        }
+    }
+    return std::min(wanted, ahead_end_ - ahead_at_);
 }
 
 RecordStatus FramedFile::read_record(std::initializer_list<ReadItem> items) {
@@ -70,12 +72,15 @@ RecordStatus FramedFile::read_record(const ReadItem* items, std::size_t count) {
         }
         if (lead > block_size && lead != full_block) return RecordStatus::error;
         first_block = false;
-        std::size_t size = lead == full_block ? block_size : lead;
-        std::uint8_t block[block_size];
-        if (size != 0 && !get(block, size)) {
+        const std::size_t size = lead == full_block ? block_size : lead;
+        // The block and its trailing length byte, read in place.
+        if (available(size + 1) < size + 1) {
+            ahead_at_ = ahead_end_;
             at_end_ = true;
             return RecordStatus::error;
         }
+        const std::uint8_t* block = ahead_.data() + ahead_at_;
+        ahead_at_ += size + 1;
         for (std::size_t k = 0; k < size;) {
             while (item < count && offset == items[item].size) {
                 ++item;
@@ -88,12 +93,7 @@ RecordStatus FramedFile::read_record(const ReadItem* items, std::size_t count) {
             offset += take;
             k += take;
         }
-        std::uint8_t trail = 0;
-        if (!get(trail)) {
-            at_end_ = true;
-            return RecordStatus::error;
-        }
-        if (trail != lead) return RecordStatus::error;
+        if (block[size] != lead) return RecordStatus::error;
         if (lead != full_block) break;
     }
     while (item < count && offset == items[item].size) {
@@ -101,6 +101,20 @@ RecordStatus FramedFile::read_record(const ReadItem* items, std::size_t count) {
         offset = 0;
     }
     return item == count ? RecordStatus::ok : RecordStatus::error;
+}
+
+RecordStatus FramedFile::read_record(std::size_t size, const std::uint8_t*& data) {
+    if (file_ && !at_start_ && !at_end_ && size > 0 && size <= block_size &&
+        available(size + 2) == size + 2 && ahead_[ahead_at_] == size &&
+        ahead_[ahead_at_ + size + 1] == size) {
+        writing_ = false;
+        data = ahead_.data() + ahead_at_ + 1;
+        ahead_at_ += size + 2;
+        return RecordStatus::ok;
+    }
+    record_.resize(size);
+    data = record_.data();
+    return read_record({{record_.data(), size}});
 }
 
 bool FramedFile::write_record(std::initializer_list<WriteItem> items) {

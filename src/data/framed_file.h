@@ -42,6 +42,12 @@ public:
     RecordStatus read_record(std::initializer_list<ReadItem> items);
     RecordStatus read_record(const ReadItem* items, std::size_t count);
 
+    // The next record's first `size` bytes, as read_record would fill one
+    // item of that size, at `data`: where the record is a single block of
+    // that size (every case record of up to 128 bytes) its bytes are used
+    // where they were read, else they are copied. Valid until the next read.
+    RecordStatus read_record(std::size_t size, const std::uint8_t*& data);
+
     // Appends one record holding the items' bytes. False when the host
     // refused a write.
     bool write_record(std::initializer_list<WriteItem> items);
@@ -51,11 +57,14 @@ public:
     bool rewind();
     // After writing, ends the file with the end marker and hands it to the host.
     bool close();
+    // The file's size in bytes, 0 where the host cannot tell.
+    std::uint64_t size() const { return file_ ? file_->size() : 0; }
 
 private:
     bool get(std::uint8_t& byte);
-    // Reads `size` bytes; false at the end of the file before all of them.
-    bool get(std::uint8_t* data, std::size_t size);
+    // Makes up to `wanted` bytes readable side by side in ahead_ from
+    // ahead_at_ (fewer at the end of the file); returns how many.
+    std::size_t available(std::size_t wanted);
     bool put(const void* data, std::size_t size);
 
     std::unique_ptr<ByteFile> file_;
@@ -69,6 +78,7 @@ private:
     std::vector<std::uint8_t> ahead_;
     std::size_t ahead_at_ = 0;
     std::size_t ahead_end_ = 0;
+    std::vector<std::uint8_t> record_;  // a record read by pieces
 };
 
 }  // namespace tavrin

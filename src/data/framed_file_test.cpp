@@ -27,10 +27,15 @@ std::unique_ptr<FramedFile> open_bytes(MemoryFileSystem& files, const Bytes& byt
     return std::make_unique<FramedFile>(files.open_read("F"));
 }
 
-// Reads one record of exactly `size` bytes.
-RecordStatus read_into(FramedFile& file, Bytes& out, std::size_t size) {
+// Reads one record of exactly `size` bytes, into an item or (in_place)
+// where the reader holds it.
+RecordStatus read_into(FramedFile& file, Bytes& out, std::size_t size, bool in_place = false) {
     out.assign(size, '\0');
-    return file.read_record({{out.data(), out.size()}});
+    if (!in_place) return file.read_record({{out.data(), out.size()}});
+    const std::uint8_t* data = nullptr;
+    const RecordStatus status = file.read_record(size, data);
+    if (status == RecordStatus::ok) out.assign(reinterpret_cast<const char*>(data), size);
+    return status;
 }
 
 struct Block {
@@ -219,12 +224,15 @@ TEST(FramedFile, ReadsWholeAndDamagedFiles) {
          129,
          {RecordStatus::ok, RecordStatus::end_of_file}},
     };
-    for (const auto& c : cases) {
-        MemoryFileSystem files;
-        auto file = open_bytes(files, c.bytes);
-        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
-            Bytes got;
-            EXPECT_EQ(read_into(*file, got, c.want), c.statuses[i]) << c.what << ", read " << i + 1;
+    for (bool in_place : {false, true}) {
+        for (const auto& c : cases) {
+            MemoryFileSystem files;
+            auto file = open_bytes(files, c.bytes);
+            for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+                Bytes got;
+                EXPECT_EQ(read_into(*file, got, c.want, in_place), c.statuses[i])
+                    << c.what << ", read " << i + 1 << (in_place ? ", in place" : "");
+            }
         }
     }
 }
@@ -251,21 +259,48 @@ TEST(FramedFile, TruncatedAnywhere) {
     }
     ASSERT_EQ(bytes.size(), at + 1);
 
-    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-        auto file = open_bytes(files, bytes.substr(0, cut));
-        std::size_t whole = 0;
-        while (whole < records.size() && ends[whole] <= cut) ++whole;
-        const bool between = cut >= 1 && (cut == 1 || (whole > 0 && ends[whole - 1] == cut));
-        for (std::size_t i = 0; i < whole; ++i) {
+    for (bool in_place : {false, true}) {
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+            auto file = open_bytes(files, bytes.substr(0, cut));
+            std::size_t whole = 0;
+            while (whole < records.size() && ends[whole] <= cut) ++whole;
+            const bool between = cut >= 1 && (cut == 1 || (whole > 0 && ends[whole - 1] == cut));
+            for (std::size_t i = 0; i < whole; ++i) {
+                Bytes got;
+                ASSERT_EQ(read_into(*file, got, records[i].size(), in_place), RecordStatus::ok)
+                    << "cut " << cut;
+                EXPECT_EQ(got, records[i]) << "cut " << cut;
+            }
             Bytes got;
-            ASSERT_EQ(read_into(*file, got, records[i].size()), RecordStatus::ok) << "cut " << cut;
-            EXPECT_EQ(got, records[i]) << "cut " << cut;
+            const std::size_t next = whole < records.size() ? records[whole].size() : 0;
+            EXPECT_EQ(read_into(*file, got, next, in_place),
+                      between ? RecordStatus::end_of_file : RecordStatus::error)
+                << "cut " << cut << (in_place ? ", in place" : "");
+        }
+    }
+}
+
+// A file far larger than what the reader reads ahead at a time: records
+// that straddle each piece it reads come back whole, rewinding starts over.
+TEST(FramedFile, LargeFileReadsBackWhole) {
+    std::vector<Bytes> records;
+    for (int i = 0; i < 3000; ++i) records.push_back(pattern(static_cast<std::size_t>(i % 131), i));
+    MemoryFileSystem files;
+    {
+        FramedFile out(files.open_write("F"));
+        for (const Bytes& r : records) out.write_record({{r.data(), r.size()}});
+    }
+    ASSERT_GT(files.get("F").size(), 3u * 65536);
+    FramedFile in(files.open_read("F"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            Bytes got;
+            ASSERT_EQ(read_into(in, got, records[i].size(), i % 2 == 0), RecordStatus::ok) << i;
+            ASSERT_EQ(got, records[i]) << i;
         }
         Bytes got;
-        const std::size_t next = whole < records.size() ? records[whole].size() : 0;
-        EXPECT_EQ(read_into(*file, got, next),
-                  between ? RecordStatus::end_of_file : RecordStatus::error)
-            << "cut " << cut;
+        EXPECT_EQ(read_into(in, got, 0), RecordStatus::end_of_file);
+        ASSERT_TRUE(in.rewind());
     }
 }
 

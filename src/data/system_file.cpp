@@ -122,18 +122,24 @@ HeaderStatus SystemFileReader::read_header(SystemFileHeader& header) {
 
 bool SystemFileReader::read_record(const SystemFileHeader& header) {
     const std::size_t width = static_cast<std::size_t>(header.value_bytes());
-    record_.resize(width * static_cast<std::size_t>(header.numeric_count) +
-                   name_width * static_cast<std::size_t>(header.text_count));
-    last_case_ = file_.read_record({{record_.data(), record_.size()}});
+    last_case_ = file_.read_record(width * static_cast<std::size_t>(header.numeric_count) +
+                                       name_width * static_cast<std::size_t>(header.text_count),
+                                   record_);
     return last_case_ == RecordStatus::ok;
 }
 
 double SystemFileReader::value(const SystemFileHeader& header, std::size_t number) const {
-    const unsigned char* p =
-        record_.data() + number * static_cast<std::size_t>(header.value_bytes());
+    const unsigned char* p = record_ + number * static_cast<std::size_t>(header.value_bytes());
     if (header.value_type == 2) return get_little<double>(p);
     const float v = get_little<float>(p);
     return v == static_cast<float>(missing_value) ? missing_value : static_cast<double>(v);
+}
+
+std::int64_t SystemFileReader::most_cases(const SystemFileHeader& header) const {
+    const std::uint64_t record = static_cast<std::uint64_t>(header.value_bytes()) *
+                                     static_cast<std::uint64_t>(header.numeric_count) +
+                                 name_width * static_cast<std::uint64_t>(header.text_count);
+    return static_cast<std::int64_t>(file_.size() / (record + 2));
 }
 
 bool SystemFileReader::read_case(const SystemFileHeader& header, CaseValues& values) {
@@ -149,7 +155,7 @@ bool SystemFileReader::read_case(const SystemFileHeader& header, CaseValues& val
     std::size_t text = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (is_text_name(header.names[i])) {
-            const unsigned char* p = record_.data() + numeric_bytes + name_width * text++;
+            const unsigned char* p = record_ + numeric_bytes + name_width * text++;
             values.texts[i].assign(reinterpret_cast<const char*>(p), name_width);
             values.values[i] = 0.0;
         } else {

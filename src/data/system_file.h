@@ -59,6 +59,10 @@ public:
     // variables a command names alone.
     bool read_numbers(const SystemFileHeader& header, const std::vector<int>& positions,
                       double* values);
+    // At most how many cases the file can hold after its header, from its
+    // size (each case takes its values' bytes and two of framing at least);
+    // 0 where the host cannot tell the size.
+    std::int64_t most_cases(const SystemFileHeader& header) const;
     // After read_case has returned false: whether damage (a broken or short
     // case record) rather than the end of the file ended the data. TAVRIN
     // itself uses the cases read so far either way; a converter must not.
@@ -71,7 +75,7 @@ private:
     double value(const SystemFileHeader& header, std::size_t number) const;
 
     FramedFile file_;
-    std::vector<unsigned char> record_;
+    const unsigned char* record_ = nullptr;  // the case read last
     // For read_numbers: each variable's place among the numeric ones.
     std::vector<std::size_t> numeric_place_;
     RecordStatus last_case_ = RecordStatus::ok;

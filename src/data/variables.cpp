@@ -73,18 +73,31 @@ void WorkArea::set_columns_per_case(int columns) {
 
 bool WorkArea::take_rows(int rows) {
     const std::size_t needed = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows);
-    if (cells_held_.size() < needed) {
+    if (held_cells_ < needed) {
         // What an earlier command held goes back first: the two are never
         // held at once.
-        std::vector<double>().swap(cells_held_);
-        try {
-            cells_held_.resize(needed);
-        } catch (const std::bad_alloc&) {
-            std::vector<double>().swap(cells_held_);
+        held_.reset();
+        held_cells_ = 0;
+        held_.reset(new (std::nothrow) double[needed]);
+        if (!held_) {
             rows_ = 0;
             return false;
         }
+        held_cells_ = needed;
     }
+    rows_ = rows;
+    return true;
+}
+
+bool WorkArea::grow_rows(int rows, int kept_columns, int kept_rows) {
+    const std::size_t needed = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows);
+    std::unique_ptr<double[]> more(new (std::nothrow) double[needed]);
+    if (!more) return false;
+    for (int j = 0; j < kept_columns; ++j) {
+        std::copy_n(column(j + 1), kept_rows, more.get() + static_cast<std::size_t>(j) * rows);
+    }
+    held_ = std::move(more);
+    held_cells_ = needed;
     rows_ = rows;
     return true;
 }
@@ -143,10 +156,20 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
     }
     const int capacity = work.capacity();
     const auto k = positions.size();
-    // The kept cases' values, variable by variable, until the count is known
-    // and the work area can be taken at its size. Past the capacity the
-    // cases are only counted, for the size the message names.
-    std::vector<std::vector<double>> kept(k);
+    // The work area is taken for as many cases as the file can hold (or the
+    // capacity, if less), and grows should the file hold more after all (one
+    // written to while it is read). Past the capacity the cases are only
+    // counted, for the size the message names.
+    const std::int64_t most = reader->most_cases(header);
+    int rows = static_cast<int>(std::min<std::int64_t>(capacity, most > 0 ? most : 1024));
+    rows = std::max(rows, 1);
+    auto no_room = [&](std::int64_t cases) {
+        const std::int64_t cells = static_cast<std::int64_t>(work.columns_per_case()) * cases;
+        screen.write(no_memory, {std::to_string(cells)});
+        n = 0;
+        return false;
+    };
+    if (!work.take_rows(rows)) return no_room(rows);
     std::int64_t count = 0;
     std::vector<double> values(k);
     while (reader->read_numbers(header, positions, values.data())) {
@@ -165,11 +188,16 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
             keep = false;
         }
         if (!keep) continue;
-        if (++count > capacity) {
-            if (count == capacity + 1) kept = {};
-            continue;
+        if (++count > capacity) continue;
+        if (count > work.rows()) {
+            const int more = static_cast<int>(std::min<std::int64_t>(capacity, 2 * count));
+            if (!work.grow_rows(more, static_cast<int>(k), static_cast<int>(count - 1))) {
+                return no_room(more);
+            }
         }
-        for (std::size_t j = 0; j < k; ++j) kept[j].push_back(values[j]);
+        for (std::size_t j = 0; j < k; ++j) {
+            work.column(static_cast<int>(j) + 1)[count - 1] = values[j];
+        }
     }
     if (count > capacity) {
         screen.write(too_large);
@@ -181,16 +209,6 @@ bool gather_cases(ActiveFile& active, const std::vector<int>& positions, Missing
         return false;
     }
     n = static_cast<int>(count);
-    if (!work.take_rows(n)) {
-        n = 0;
-        const std::int64_t cells = static_cast<std::int64_t>(work.columns_per_case()) * count;
-        screen.write(no_memory, {std::to_string(cells)});
-        return false;
-    }
-    for (std::size_t j = 0; j < k; ++j) {
-        std::copy(kept[j].begin(), kept[j].end(), work.column(static_cast<int>(j) + 1));
-        std::vector<double>().swap(kept[j]);
-    }
     if (rule == MissingRule::isotone_unweighted) std::fill_n(work.column(3), n, 1.0);
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +43,20 @@ public:
     // values held before are not kept. False when the host cannot give the
     // memory: the work area then holds nothing.
     bool take_rows(int rows);
+    // More room: `rows` cases in every column, the first `kept_rows` values
+    // of the first `kept_columns` columns kept. False, with the work area
+    // as it was, when the host cannot give the memory.
+    bool grow_rows(int rows, int kept_columns, int kept_rows);
     // The number of values in each column: a column's stride.
     int rows() const { return rows_; }
-    double* column(int j) { return cells_held_.data() + static_cast<std::size_t>(j - 1) * rows_; }
+    double* column(int j) { return held_.get() + static_cast<std::size_t>(j - 1) * rows_; }
 
 private:
     std::int64_t cells_;
-    std::vector<double> cells_held_;
+    // The room taken, its values unset until a command writes them; kept
+    // from one command to the next.
+    std::unique_ptr<double[]> held_;
+    std::size_t held_cells_ = 0;
     int columns_ = 0;
     int capacity_ = 0;
     int rows_ = 0;

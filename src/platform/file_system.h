@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     virtual bool rewind() = 0;
     // Hands what has been written to the host, so that it survives a crash.
     virtual bool flush() = 0;
+    // The file's size in bytes, where the host can tell it (0 otherwise): a
+    // bound on what a reader will find in it.
+    virtual std::uint64_t size() const { return 0; }
     // Keeps only the first `size` bytes written, dropping whatever a failed
     // write left of a line after them (also in any buffer). False when the
     // host refused.
@@ -67,8 +71,8 @@ public:
 // True when `name` can be a file name at all: no control characters, no
 // blank (the reader turns "/", "," and the other separators of a typed name
 // into blanks, so a name with a blank is a typed name cut into words, and a
-// file name never holds one), no empty directory or file part, and at most one "." in the file part (a
-// name typed with an extension gets a second one appended, which is refused).
+// file name never holds one), no empty directory or file part, and at most one "." in the file part
+// (a name typed with an extension gets a second one appended, which is refused).
 bool is_valid_file_name(std::string_view name);
 
 }  // namespace tavrin

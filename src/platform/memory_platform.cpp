@@ -38,6 +38,7 @@ public:
         pos_ = 0;
         return true;
     }
+    std::uint64_t size() const override { return bytes_->size(); }
     bool flush() override { return true; }
     bool cut_back(std::size_t size) override {
         if (size < bytes_->size()) bytes_->resize(size);

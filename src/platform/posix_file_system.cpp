@@ -50,6 +50,11 @@ public:
         return std::fseek(file_, 0, SEEK_SET) == 0;
     }
     bool flush() override { return std::fflush(file_) == 0; }
+    std::uint64_t size() const override {
+        struct stat s {};
+        return fstat(fileno(file_), &s) == 0 && s.st_size > 0 ? static_cast<std::uint64_t>(s.st_size)
+                                                              : 0;
+    }
     bool cut_back(std::size_t size) override {
         __fpurge(file_);  // what a full disk refused must not be written later
         const auto offset = static_cast<off_t>(size);

@@ -167,42 +167,60 @@ struct Sums {
     double sp = 0.0;    // cross-products of the paired cases, in units of 2^(ex + ey)
 };
 
+// One of the three passes over the cases: ranges (0), means (1), squares
+// (2). The pass is a template argument and the groups are local copies
+// chosen by branches, so that the compiler keeps every running sum in a
+// register: a million cases take a few milliseconds a pass. Each group
+// still sees its values in case order.
+template <int pass>
+void sums_pass(Sums& s, const double* x, const double* y, int n) {
+    const PowerOfTwo scaled(-s.k);
+    auto visit = [](Group& g, double v) {
+        if constexpr (pass == 0) g.include(v);
+        if constexpr (pass == 1) g.add(v);
+        if constexpr (pass == 2) g.add_square(v);
+    };
+    Group x_all = s.x_all, x_only = s.x_only, x_paired = s.x_paired;
+    Group y_all = s.y_all, y_only = s.y_only, y_paired = s.y_paired;
+    Group differences = s.differences;
+    double sp = s.sp;
+    for (int i = 0; i < n; ++i) {
+        const bool has_x = present(x[i]);
+        const bool has_y = present(y[i]);
+        const double xv = has_x ? scaled(x[i]) : 0.0;
+        const double yv = has_y ? scaled(y[i]) : 0.0;
+        if (has_x && has_y) {
+            visit(x_all, xv);
+            visit(x_paired, xv);
+            visit(y_all, yv);
+            visit(y_paired, yv);
+            visit(differences, xv - yv);
+            if constexpr (pass == 2) sp += x_paired.deviation(xv) * y_paired.deviation(yv);
+        } else if (has_x) {
+            visit(x_all, xv);
+            visit(x_only, xv);
+        } else if (has_y) {
+            visit(y_all, yv);
+            visit(y_only, yv);
+        }
+    }
+    s.x_all = x_all, s.x_only = x_only, s.x_paired = x_paired;
+    s.y_all = y_all, s.y_only = y_only, s.y_paired = y_paired;
+    s.differences = differences;
+    s.sp = sp;
+}
+
 Sums general_sums(const double* x, const double* y, int n) {
     Sums s;
     s.k = value_scale(x, y, n);
-    auto scaled = [&](double v) { return times_power_of_two(v, -s.k); };
-    // Three passes over the cases: ranges, means, squares.
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int i = 0; i < n; ++i) {
-            const bool has_x = present(x[i]);
-            const bool has_y = present(y[i]);
-            const double xv = has_x ? scaled(x[i]) : 0.0;
-            const double yv = has_y ? scaled(y[i]) : 0.0;
-            auto visit = [&](Group& g, double v) {
-                if (pass == 0) g.include(v);
-                if (pass == 1) g.add(v);
-                if (pass == 2) g.add_square(v);
-            };
-            if (has_x) {
-                visit(s.x_all, xv);
-                visit(has_y ? s.x_paired : s.x_only, xv);
-            }
-            if (has_y) {
-                visit(s.y_all, yv);
-                visit(has_x ? s.y_paired : s.y_only, yv);
-            }
-            if (has_x && has_y) {
-                visit(s.differences, xv - yv);
-                if (pass == 2) s.sp += s.x_paired.deviation(xv) * s.y_paired.deviation(yv);
-            }
-        }
-        for (Group* g :
-             {&s.x_all, &s.x_only, &s.x_paired, &s.y_all, &s.y_only, &s.y_paired, &s.differences}) {
-            if (pass == 0) g->settle();
-            if (pass == 1) g->settle_mean();
-        }
-        if (pass == 0 && equal_within_rounding(s.differences)) s.differences.treat_as_constant();
-    }
+    Group* groups[] = {&s.x_all,  &s.x_only,  &s.x_paired,   &s.y_all,
+                       &s.y_only, &s.y_paired, &s.differences};
+    sums_pass<0>(s, x, y, n);
+    for (Group* g : groups) g->settle();
+    if (equal_within_rounding(s.differences)) s.differences.treat_as_constant();
+    sums_pass<1>(s, x, y, n);
+    for (Group* g : groups) g->settle_mean();
+    sums_pass<2>(s, x, y, n);
     return s;
 }
 
