@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ TEST(SortTest, SignedZerosKeepTheShellSortOrder) {
 // Larger arrays with many ties: a work area's worth, and one beyond the last gap
 // of the table. Each companion holds its element's original position, so the
 // result must be ordered and a permutation that kept every key with its
-// companions.
+// companions; beyond the table, tied keys keep the order they were given in.
 TEST(SortTest, LargeArraysAreOrderedPermutations) {
     std::mt19937 random(4);
     std::uniform_int_distribution<int> value(0, 99);
@@ -127,6 +128,9 @@ TEST(SortTest, LargeArraysAreOrderedPermutations) {
                 ASSERT_FALSE(seen[from]);
                 seen[from] = true;
                 ASSERT_EQ(key[i], original[from]);
+                if (n > 88573 && i > 0 && key[i] == key[i - 1]) {
+                    ASSERT_LT(where[i - 1], where[i]);
+                }
             }
         };
 
@@ -152,6 +156,27 @@ TEST(SortTest, LargeArraysAreOrderedPermutations) {
         std::vector<double> expected = original;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(key, expected);
+    }
+}
+
+// Beyond the gap table a NaN key, which no comparison orders, goes after
+// every number (in the order given) instead of upsetting the sort.
+TEST(SortTest, BeyondTheGapTableNaNKeysGoLast) {
+    const int n = 100000;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> key(n), companion(n);
+    for (int i = 0; i < n; ++i) {
+        key[i] = i % 1000 == 7 ? nan : (i * 7919) % 1009;
+        companion[i] = i;
+    }
+    sort_pairs(key.data(), companion.data(), n);
+    const int numbers = n - n / 1000;
+    EXPECT_TRUE(std::is_sorted(key.begin(), key.begin() + numbers));
+    for (int i = numbers; i < n; ++i) {
+        ASSERT_TRUE(std::isnan(key[i])) << i;
+        if (i > numbers) {
+            ASSERT_LT(companion[i - 1], companion[i]);
+        }
     }
 }
 
