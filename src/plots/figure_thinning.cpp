@@ -103,45 +103,39 @@ bool MarkerSpots::take(const PagePoint& centre) {
     return snap(centre, s) && take_spot(s);
 }
 
-std::vector<MarkerSpots::Snapped> MarkerSpots::take_in_rows(const std::vector<PagePoint>& centres) {
-    // The spots taken, and in which half of its spot across and down each
-    // snapped centre lies.
-    std::vector<std::uint64_t> taken(drawn_spots_.size()), right(taken.size()), lower(taken.size());
-    for (const PagePoint& p : centres) {
-        Snapped s{};
-        if (!snap(p, s) || !take_spot(s)) continue;
-        const std::size_t at = static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row +
-                               static_cast<std::size_t>(s.x / snaps_per_spot / 64);
-        const std::uint64_t b = bit(s.x / snaps_per_spot);
-        taken[at] |= b;
-        if (s.x % snaps_per_spot != 0) right[at] |= b;
-        if (s.y % snaps_per_spot != 0) lower[at] |= b;
-    }
+std::vector<MarkerSpots::Snapped> MarkerSpots::drawn_in_rows() const {
     static_assert(snaps_per_spot == 2);
     std::vector<Snapped> in_rows;
     in_rows.reserve(drawn_);
-    for (std::size_t at = 0; at < taken.size(); ++at) {
-        for (std::uint64_t bits = taken[at]; bits != 0; bits &= bits - 1) {
+    for (std::size_t at = 0; at < drawn_spots_.size(); ++at) {
+        const int row = static_cast<int>(at / words_per_row);
+        for (std::uint64_t bits = drawn_spots_[at]; bits != 0; bits &= bits - 1) {
             const int b = std::countr_zero(bits);
             const int column = static_cast<int>(at % words_per_row) * 64 + b;
-            const int row = static_cast<int>(at / words_per_row);
-            in_rows.push_back({column * snaps_per_spot + static_cast<int>(right[at] >> b & 1),
-                               row * snaps_per_spot + static_cast<int>(lower[at] >> b & 1)});
+            in_rows.push_back({column * snaps_per_spot + static_cast<int>(right_half_[at] >> b & 1),
+                               row * snaps_per_spot + static_cast<int>(lower_half_[at] >> b & 1)});
         }
     }
     return in_rows;
 }
 
 MarkerSpots::MarkerSpots(const std::vector<PagePoint>& centres)
-    : drawn_spots_(static_cast<std::size_t>(spots_down) * words_per_row, 0) {
+    : drawn_spots_(static_cast<std::size_t>(spots_down) * words_per_row, 0),
+      right_half_(drawn_spots_.size(), 0),
+      lower_half_(drawn_spots_.size(), 0) {
     // The spots and the cells that hold a point.
     std::vector<CellRow> held(cells_down, CellRow{});
     for (const PagePoint& p : centres) {
         Snapped s{};
         if (!snap(p, s)) continue;
         const int column = s.x / snaps_per_spot;
-        drawn_spots_[static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row +
-                     column / 64] |= bit(column);
+        const std::size_t at =
+            static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row + column / 64;
+        if ((drawn_spots_[at] & bit(column)) == 0) {
+            drawn_spots_[at] |= bit(column);
+            if (s.x % snaps_per_spot != 0) right_half_[at] |= bit(column);
+            if (s.y % snaps_per_spot != 0) lower_half_[at] |= bit(column);
+        }
         const int cell = s.x / snaps_per_cell;
         held[static_cast<std::size_t>(s.y / snaps_per_cell)][cell / 64] |= bit(cell);
     }

@@ -62,26 +62,29 @@ public:
     const std::vector<Run>& filled() const { return filled_; }
     static constexpr int block_points = 2;
 
-    // For each point in the data's order: true when its marker is drawn at
-    // its own centre, which happens once for each spot drawn.
+    // For the markers as circles, for each point in the data's order: true
+    // when its marker is drawn at its own centre, which happens once for
+    // each spot drawn.
     bool take(const PagePoint& centre);
 
-    // A centre snapped to a sixteenth of a point, in sixteenths.
+    // For the compact form instead: the markers drawn, row by row down the
+    // page, each at the snapped centre of the first point of its spot (in
+    // sixteenths of a point).
     struct Snapped {
         int x;
         int y;
     };
-    // The markers drawn, row by row down the page, each at the snapped
-    // centre of the first point of its spot. Takes them as take does.
-    std::vector<Snapped> take_in_rows(const std::vector<PagePoint>& centres);
+    std::vector<Snapped> drawn_in_rows() const;
 
 private:
     static constexpr int words_per_row = spots_across / 64;
     static bool snap(const PagePoint& p, Snapped& s);
     bool take_spot(const Snapped& s);
 
-    // The spots whose marker is drawn and not yet taken, a bit each.
-    std::vector<std::uint64_t> drawn_spots_;
+    // The spots whose marker is drawn and not yet taken, a bit each, and
+    // the halves of each spot, across and down, that hold its first point's
+    // snapped centre (a bit set: the right or the lower half).
+    std::vector<std::uint64_t> drawn_spots_, right_half_, lower_half_;
     std::vector<Run> filled_;
     std::size_t drawn_ = 0;
 };

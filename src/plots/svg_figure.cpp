@@ -434,7 +434,7 @@ private:
                 out += "/>\n";
             }
         } else {
-            marker_paths(out, centres, spots);
+            marker_paths(out, spots);
         }
         out += "</g>\n";
     }
@@ -443,8 +443,7 @@ private:
     // point, each vertex a move relative to the last. A path of one vertex
     // would draw its marker twice (as its start and its end): the paths
     // hold 4096 vertices each, the last one up to half as many again.
-    static void marker_paths(std::string& out, const std::vector<Point>& centres,
-                             figure::MarkerSpots& spots) {
+    static void marker_paths(std::string& out, const figure::MarkerSpots& spots) {
         constexpr int unit = figure::snaps_per_point;
         static_assert(unit == 16, "the paths' scale is written as 0.0625");
         constexpr std::size_t per_path = 4096;
@@ -465,7 +464,7 @@ private:
         attribute(out, "r", figure::marker_radius * unit);
         attribute(out, "stroke-width", figure::marker_stroke * unit);
         out += "/></marker>\n";
-        const std::vector<figure::MarkerSpots::Snapped> markers = spots.take_in_rows(centres);
+        const std::vector<figure::MarkerSpots::Snapped> markers = spots.drawn_in_rows();
         for (std::size_t i = 0; i < markers.size(); ++i) {
             const figure::MarkerSpots::Snapped& m = markers[i];
             if (i == 0 || (i % per_path == 0 && markers.size() - i >= per_path / 2)) {
