@@ -113,7 +113,6 @@ Shown read_figure(std::string_view doc) {
     axis_map(doc, "y-axis", "y", shown.y_origin, shown.y_scale);
     const std::string_view points = group(doc, "points");
     for (std::string_view c : elements(points, "circle")) {
-        if (attribute(c, "cx").empty()) continue;  // the marker's own shape
         EXPECT_EQ(attribute(c, "r"), "2.5");
         shown.circles.push_back({number(c, "cx"), number(c, "cy")});
     }
@@ -137,8 +136,16 @@ Shown read_figure(std::string_view doc) {
                 shown.filled.push_back({left + width, top + height});
             }
         } else {
-            // Markers in sixteenths of a point: M x y, then l and moves.
+            // Markers in sixteenths of a point: M x y, then l and moves;
+            // the marker the circle of radius 2.5 points, 0.8 wide.
             EXPECT_EQ(attribute(p, "class"), "markers");
+            const std::vector<std::string_view> marker = elements(doc, "marker");
+            EXPECT_EQ(marker.size(), 1u);
+            EXPECT_EQ(attribute(marker.front(), "markerUnits"), "userSpaceOnUse");
+            const std::vector<std::string_view> shape =
+                elements(doc.substr(doc.find("<marker ")), "circle");
+            EXPECT_EQ(attribute(shape.front(), "r"), "40");
+            EXPECT_EQ(attribute(shape.front(), "stroke-width"), "12.8");
             EXPECT_EQ(attribute(p, "transform"), "scale(0.0625)");
             EXPECT_EQ(attribute(p, "marker-mid"), "url(#point)");
             EXPECT_EQ(d[at++], 'M');

@@ -405,6 +405,8 @@ private:
     // The filled blocks as one path, then the markers drawn.
     void points(std::string& out, const std::vector<Point>& centres,
                 figure::MarkerSpots& spots) const {
+        const bool compact = spots.drawn() > most_written_whole;
+        if (compact) marker_definition(out);
         out += "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
         if (!spots.filled().empty()) {
             constexpr int side = figure::MarkerSpots::block_points;
@@ -424,7 +426,7 @@ private:
             }
             out += "\"/>\n";
         }
-        if (spots.drawn() <= most_written_whole) {
+        if (!compact) {
             for (const Point& c : centres) {
                 if (!spots.take(c)) continue;
                 out += "<circle";
@@ -439,17 +441,12 @@ private:
         out += "</g>\n";
     }
 
-    // The markers as the marker of each vertex of paths in sixteenths of a
-    // point, each vertex a move relative to the last. A path of one vertex
-    // would draw its marker twice (as its start and its end): the paths
-    // hold 4096 vertices each, the last one up to half as many again.
-    static void marker_paths(std::string& out, const figure::MarkerSpots& spots) {
+    // The marker of the compact form, in sixteenths of a point: the circle
+    // drawn as the circles are.
+    static void marker_definition(std::string& out) {
         constexpr int unit = figure::snaps_per_point;
-        static_assert(unit == 16, "the paths' scale is written as 0.0625");
-        constexpr std::size_t per_path = 4096;
-        out += "<marker id=\"point\" markerUnits=\"userSpaceOnUse\"";
         const double box = (figure::marker_radius + figure::marker_stroke) * unit;
-        out += " viewBox=\"";
+        out += "<defs><marker id=\"point\" markerUnits=\"userSpaceOnUse\" viewBox=\"";
         append_number(out, -box);
         out += ' ';
         append_number(out, -box);
@@ -462,8 +459,18 @@ private:
         attribute(out, "markerHeight", 2 * box);
         out += " refX=\"0\" refY=\"0\"><circle";
         attribute(out, "r", figure::marker_radius * unit);
+        out += " fill=\"none\" stroke=\"black\"";
         attribute(out, "stroke-width", figure::marker_stroke * unit);
-        out += "/></marker>\n";
+        out += "/></marker></defs>\n";
+    }
+
+    // The markers as the marker of each vertex of paths in sixteenths of a
+    // point, each vertex a move relative to the last. A path of one vertex
+    // would draw its marker twice (as its start and its end): the paths
+    // hold 4096 vertices each, the last one up to half as many again.
+    static void marker_paths(std::string& out, const figure::MarkerSpots& spots) {
+        static_assert(figure::snaps_per_point == 16, "the paths' scale is written as 0.0625");
+        constexpr std::size_t per_path = 4096;
         const std::vector<figure::MarkerSpots::Snapped> markers = spots.drawn_in_rows();
         for (std::size_t i = 0; i < markers.size(); ++i) {
             const figure::MarkerSpots::Snapped& m = markers[i];
