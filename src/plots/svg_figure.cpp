@@ -442,10 +442,12 @@ private:
     }
 
     // The marker of the compact form, in sixteenths of a point: the circle
-    // drawn as the circles are.
+    // drawn as the circles are. Its box reaches twice as far as its ink:
+    // a browser clips a marker to its box in whole pixels, which would cut
+    // the antialiased edge of the ring.
     static void marker_definition(std::string& out) {
         constexpr int unit = figure::snaps_per_point;
-        const double box = (figure::marker_radius + figure::marker_stroke) * unit;
+        const double box = 2 * (figure::marker_radius + figure::marker_stroke / 2) * unit;
         out += "<defs><marker id=\"point\" markerUnits=\"userSpaceOnUse\" viewBox=\"";
         append_number(out, -box);
         out += ' ';
