@@ -77,6 +77,16 @@ std::uint64_t bit(int column) {
     return std::uint64_t{1} << (column % 64);
 }
 
+// The 32 bits of which bit k is set when bit 2k or 2k + 1 of v is.
+std::uint64_t halved(std::uint64_t v) {
+    v = (v | v >> 1) & 0x5555555555555555;
+    v = (v | v >> 1) & 0x3333333333333333;
+    v = (v | v >> 2) & 0x0F0F0F0F0F0F0F0F;
+    v = (v | v >> 4) & 0x00FF00FF00FF00FF;
+    v = (v | v >> 8) & 0x0000FFFF0000FFFF;
+    return (v | v >> 16) & 0x00000000FFFFFFFF;
+}
+
 }  // namespace
 
 bool MarkerSpots::snap(const PagePoint& p, Snapped& s) {
@@ -92,7 +102,7 @@ bool MarkerSpots::snap(const PagePoint& p, Snapped& s) {
 bool MarkerSpots::take_spot(const Snapped& s) {
     const int column = s.x / snaps_per_spot;
     std::uint64_t& word =
-        drawn_spots_[static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row + column / 64];
+        spots_[static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row + column / 64].drawn;
     if ((word & bit(column)) == 0) return false;
     word &= ~bit(column);
     return true;
@@ -107,37 +117,45 @@ std::vector<MarkerSpots::Snapped> MarkerSpots::drawn_in_rows() const {
     static_assert(snaps_per_spot == 2);
     std::vector<Snapped> in_rows;
     in_rows.reserve(drawn_);
-    for (std::size_t at = 0; at < drawn_spots_.size(); ++at) {
+    for (std::size_t at = 0; at < spots_.size(); ++at) {
         const int row = static_cast<int>(at / words_per_row);
-        for (std::uint64_t bits = drawn_spots_[at]; bits != 0; bits &= bits - 1) {
+        const SpotWord& word = spots_[at];
+        for (std::uint64_t bits = word.drawn; bits != 0; bits &= bits - 1) {
             const int b = std::countr_zero(bits);
             const int column = static_cast<int>(at % words_per_row) * 64 + b;
-            in_rows.push_back({column * snaps_per_spot + static_cast<int>(right_half_[at] >> b & 1),
-                               row * snaps_per_spot + static_cast<int>(lower_half_[at] >> b & 1)});
+            in_rows.push_back({column * snaps_per_spot + static_cast<int>(word.right_half >> b & 1),
+                               row * snaps_per_spot + static_cast<int>(word.lower_half >> b & 1)});
         }
     }
     return in_rows;
 }
 
 MarkerSpots::MarkerSpots(const std::vector<PagePoint>& centres)
-    : drawn_spots_(static_cast<std::size_t>(spots_down) * words_per_row, 0),
-      right_half_(drawn_spots_.size(), 0),
-      lower_half_(drawn_spots_.size(), 0) {
-    // The spots and the cells that hold a point.
-    std::vector<CellRow> held(cells_down, CellRow{});
+    : spots_(static_cast<std::size_t>(spots_down) * words_per_row) {
+    // The spots that hold a point, and where in each its first point is.
     for (const PagePoint& p : centres) {
         Snapped s{};
         if (!snap(p, s)) continue;
         const int column = s.x / snaps_per_spot;
-        const std::size_t at =
-            static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row + column / 64;
-        if ((drawn_spots_[at] & bit(column)) == 0) {
-            drawn_spots_[at] |= bit(column);
-            if (s.x % snaps_per_spot != 0) right_half_[at] |= bit(column);
-            if (s.y % snaps_per_spot != 0) lower_half_[at] |= bit(column);
+        SpotWord& word =
+            spots_[static_cast<std::size_t>(s.y / snaps_per_spot) * words_per_row + column / 64];
+        if ((word.drawn & bit(column)) != 0) continue;
+        word.drawn |= bit(column);
+        if (s.x % snaps_per_spot != 0) word.right_half |= bit(column);
+        if (s.y % snaps_per_spot != 0) word.lower_half |= bit(column);
+    }
+    // The cells that hold a point: each the two spots across of each of
+    // its two rows.
+    static_assert(spots_per_point == 2 * cells_per_point);
+    std::vector<CellRow> held(cells_down, CellRow{});
+    for (int r = 0; r < cells_down; ++r) {
+        for (int w = 0; w < cell_words; ++w) {
+            auto pairs = [&](int spot_word) {
+                const std::size_t at = static_cast<std::size_t>(2 * r) * words_per_row + spot_word;
+                return halved(spots_[at].drawn | spots_[at + words_per_row].drawn);
+            };
+            held[r][w] = pairs(2 * w) | pairs(2 * w + 1) << 32;
         }
-        const int cell = s.x / snaps_per_cell;
-        held[static_cast<std::size_t>(s.y / snaps_per_cell)][cell / 64] |= bit(cell);
     }
     std::vector<char> row_held(cells_down);
     for (int r = 0; r < cells_down; ++r)
@@ -180,7 +198,7 @@ MarkerSpots::MarkerSpots(const std::vector<PagePoint>& centres)
         const int cell_row = r / (spots_per_point / cells_per_point);
         const int by0 = (cell_row - ink_reach) >> 3, by1 = (cell_row + ink_reach) >> 3;
         for (int w = 0; w < words_per_row; ++w) {
-            std::uint64_t& word = drawn_spots_[static_cast<std::size_t>(r) * words_per_row + w];
+            std::uint64_t& word = spots_[static_cast<std::size_t>(r) * words_per_row + w].drawn;
             for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
                 const int column = w * 64 + std::countr_zero(bits);
                 const int cell = column / (spots_per_point / cells_per_point);

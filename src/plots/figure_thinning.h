@@ -81,10 +81,16 @@ private:
     static bool snap(const PagePoint& p, Snapped& s);
     bool take_spot(const Snapped& s);
 
-    // The spots whose marker is drawn and not yet taken, a bit each, and
-    // the halves of each spot, across and down, that hold its first point's
-    // snapped centre (a bit set: the right or the lower half).
-    std::vector<std::uint64_t> drawn_spots_, right_half_, lower_half_;
+    // 64 spots of a row: those whose marker is drawn and not yet taken, a
+    // bit each, and the halves of each spot, across and down, that hold its
+    // first point's snapped centre (a bit set: the right or the lower
+    // half). Kept together, so that a point's spot is one memory access.
+    struct SpotWord {
+        std::uint64_t drawn = 0;
+        std::uint64_t right_half = 0;
+        std::uint64_t lower_half = 0;
+    };
+    std::vector<SpotWord> spots_;
     std::vector<Run> filled_;
     std::size_t drawn_ = 0;
 };
