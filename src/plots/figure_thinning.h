@@ -28,11 +28,11 @@ inline constexpr double marker_stroke = 0.8;
 // What the eye can tell apart: an eighth of a point. That is less than a
 // dot of a 600 dpi printer (0.12 points) and an eighth of a pixel on a
 // screen showing one unit a pixel: two rings 5 points across whose centres
-// are closer print as one and show as one within an antialiasing level or
-// two at their edge. So the page is cut into spots an eighth of a point
-// square, and each spot draws at most one marker. Where markers are
-// written in the compact form their centres are snapped to a sixteenth of
-// a point, finer than the spots: a 32nd of a point off at most.
+// are closer print as one, and on screen differ from one only by a few
+// antialiasing levels along their edge. So the page is cut into spots an
+// eighth of a point square, and each spot draws at most one marker. Where
+// markers are written in the compact form their centres are snapped to a
+// sixteenth of a point, finer than the spots: a 32nd of a point off at most.
 inline constexpr int spots_per_point = 8;
 inline constexpr int snaps_per_point = 16;
 inline constexpr int spots_across = static_cast<int>(page_width) * spots_per_point;
