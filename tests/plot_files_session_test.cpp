@@ -91,13 +91,15 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
                   screen.find(std::string(">") + command))
             << command;
     }
-    // 150 flowers: 150 circles and a curve through the fitted values at the
-    // 35 different sepal lengths (tied lengths share a fitted value); the
+    // 150 flowers: a circle for each of the 123 different pairs of sepal and
+    // petal length (tied flowers share one spot of the figure) and a curve
+    // through the fitted values at the 35 different sepal lengths (tied
+    // lengths share a fitted value); the
     // axes run over whole steps of 1 beyond the data (sepal lengths 4.3 to
     // 7.9 cm, petal lengths and their fit 1 to 6.9 cm), each axis titled
     // with its variable; the window's two title lines as words.
     const std::string lowess = session.host.files.get("RUN-1.SVG");
-    EXPECT_EQ(count(lowess, "<circle "), 150);
+    EXPECT_EQ(count(lowess, "<circle "), 123);
     EXPECT_EQ(count(lowess, "<polyline "), 1);
     const std::size_t points = lowess.find("points=\"");
     EXPECT_EQ(count(lowess.substr(points, lowess.find("\"/>", points) - points), ","), 35);
@@ -110,7 +112,7 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
                                         "Y: PETALLEN vs X: SEPALLEN"}));
     // STRUCTURE's scatter: the flowers and the structural line, one polyline.
     const std::string scatter = session.host.files.get("RUN-5.SVG");
-    EXPECT_EQ(count(scatter, "<circle "), 150);
+    EXPECT_EQ(count(scatter, "<circle "), 123);
     EXPECT_EQ(count(scatter, "<polyline "), 1);
     EXPECT_EQ(count(scatter, "class=\"structural\""), 1);
     // No window, no pause: only the commands were read.

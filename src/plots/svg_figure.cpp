@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "plots/axis_ticks.h"
+#include "plots/figure_thinning.h"
 
 namespace tavrin {
 namespace {
 
+using figure::page_height;
+using figure::page_width;
+using Point = figure::PagePoint;
+
 // The page, in user units (one unit a point at the default size).
-constexpr double page_width = 480;
-constexpr double page_height = 360;
 constexpr double title_size = 13;       // the title lines
 constexpr double axis_title_size = 12;  // the axis titles
 constexpr double tick_size = 11;        // the tick values
@@ -24,7 +27,14 @@ constexpr double character_width = 0.6;
 constexpr double tick_length = 5;
 // The data stand this far inside the axes, so that no point sits on one.
 constexpr double inset = 8;
-constexpr double marker_radius = 2.5;
+// Up to this many markers are circles of their own, in the data's order at
+// their own centres, and a stretch of a line of up to this many vertices has
+// each of them where the data put it: a plot of a few thousand cases is
+// written as it always was, and a reader of the file finds its values there.
+// More markers are drawn as the marker on each vertex of paths through the
+// snapped centres, a few bytes each, and a longer stretch keeps the vertices
+// that change its picture.
+constexpr std::size_t most_written_whole = 4000;
 constexpr char font_family[] =
     "Helvetica, Arial, &apos;Liberation Sans&apos;, &apos;DejaVu Sans&apos;, sans-serif";
 
@@ -43,6 +53,12 @@ void append_number(std::string& out, double v) {
     if (text.back() == '.') text.remove_suffix(1);
     if (text == "-0") text = "0";
     out += text;
+}
+
+void append_integer(std::string& out, long v) {
+    char buffer[24];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, end);
 }
 
 void attribute(std::string& out, std::string_view name, double v) {
@@ -94,11 +110,6 @@ std::string words(std::string_view text) {
     return out;
 }
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
-
 struct Box {
     double left, top, right, bottom;
 };
@@ -106,6 +117,10 @@ struct Box {
 // Cuts the segment a-b to the box (Liang and Barsky 1984); false when no
 // part of it lies inside.
 bool cut_to_box(Point& a, Point& b, const Box& box) {
+    auto inside = [&](const Point& p) {
+        return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+    };
+    if (inside(a) && inside(b)) return true;
     double t0 = 0.0, t1 = 1.0;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double p[] = {-dx, dx, -dy, dy};
@@ -147,14 +162,18 @@ std::size_t widest(const std::vector<std::string>& labels) {
     return w;
 }
 
-// The vertices of a line in data units: a curve through its points, steps
-// along them, or the straight pieces from the x axis's low end over the
-// breaks inside it to its high end.
-std::vector<Point> vertices(const PlotLine& line, const AxisTicks& x_axis) {
-    std::vector<Point> out;
+// The vertices of a line in data units, each passed to f once: a curve
+// through its points, steps along them, or the straight pieces from the x
+// axis's low end over the breaks inside it to its high end.
+template <typename F>
+void for_each_vertex(const PlotLine& line, const AxisTicks& x_axis, F f) {
+    bool any = false;
+    Point last;
     auto add = [&](double x, double y) {
-        if (!out.empty() && out.back().x == x && out.back().y == y) return;
-        out.push_back({x, y});
+        if (any && last.x == x && last.y == y) return;
+        any = true;
+        last = {x, y};
+        f(last);
     };
     switch (line.kind) {
         case PlotLine::Kind::curve:
@@ -177,7 +196,6 @@ std::vector<Point> vertices(const PlotLine& line, const AxisTicks& x_axis) {
             break;
         }
     }
-    return out;
 }
 
 class Figure {
@@ -195,11 +213,15 @@ public:
         title_lines();
         lay_out();
 
-        // About 40 characters a point and 12 a vertex, 1500 for the rest.
-        std::size_t size = 1500 + 40 * plot_.x.size();
-        for (const PlotLine& line : plot_.lines) size += 12 * line.x.size();
+        std::vector<Point> centres(plot_.x.size());
+        for (std::size_t i = 0; i < centres.size(); ++i)
+            centres[i] = {x_.place(plot_.x[i]), y_.place(plot_.y[i])};
+        figure::MarkerSpots spots(centres);
+        // About 40 characters a circle or 6 a marker on a path, 2000 for
+        // the rest; the lines add what they need.
+        const std::size_t drawn = spots.drawn();
         std::string out;
-        out.reserve(size);
+        out.reserve(2000 + (drawn <= most_written_whole ? 40 * drawn : 6 * drawn));
         out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
         attribute(out, "width", page_width);
@@ -216,7 +238,7 @@ public:
         out += titles_;
         x_axis(out);
         y_axis(out);
-        points(out);
+        points(out, centres, spots);
         lines(out);
         out += "</svg>\n";
         return out;
@@ -380,71 +402,182 @@ private:
         out += "</text>\n</g>\n";
     }
 
-    void points(std::string& out) const {
+    // The filled blocks as one path, then the markers drawn.
+    void points(std::string& out, const std::vector<Point>& centres,
+                figure::MarkerSpots& spots) const {
+        const bool compact = spots.drawn() > most_written_whole;
+        if (compact) marker_definition(out);
         out += "<g id=\"points\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\">\n";
-        for (std::size_t i = 0; i < plot_.x.size(); ++i) {
-            out += "<circle";
-            attribute(out, "cx", x_.place(plot_.x[i]));
-            attribute(out, "cy", y_.place(plot_.y[i]));
-            attribute(out, "r", marker_radius);
-            out += "/>\n";
+        if (!spots.filled().empty()) {
+            constexpr int side = figure::MarkerSpots::block_points;
+            out += "<path class=\"filled\" fill=\"black\" stroke=\"none\" d=\"";
+            for (const figure::MarkerSpots::Run& run : spots.filled()) {
+                out += 'M';
+                append_number(out, run.first_block * side);
+                out += ' ';
+                append_number(out, run.row * side);
+                out += 'h';
+                append_number(out, (run.last_block - run.first_block + 1) * side);
+                out += 'v';
+                append_number(out, side);
+                out += 'h';
+                append_number(out, -(run.last_block - run.first_block + 1) * side);
+                out += 'z';
+            }
+            out += "\"/>\n";
+        }
+        if (!compact) {
+            for (const Point& c : centres) {
+                if (!spots.take(c)) continue;
+                out += "<circle";
+                attribute(out, "cx", c.x);
+                attribute(out, "cy", c.y);
+                attribute(out, "r", figure::marker_radius);
+                out += "/>\n";
+            }
+        } else {
+            marker_paths(out, spots);
         }
         out += "</g>\n";
     }
 
+    // The marker of the compact form, in sixteenths of a point: the circle
+    // drawn as the circles are. Its box reaches twice as far as its ink:
+    // a browser clips a marker to its box in whole pixels, which would cut
+    // the antialiased edge of the ring.
+    static void marker_definition(std::string& out) {
+        constexpr int unit = figure::snaps_per_point;
+        const double box = 2 * (figure::marker_radius + figure::marker_stroke / 2) * unit;
+        out += "<defs><marker id=\"point\" markerUnits=\"userSpaceOnUse\" viewBox=\"";
+        append_number(out, -box);
+        out += ' ';
+        append_number(out, -box);
+        out += ' ';
+        append_number(out, 2 * box);
+        out += ' ';
+        append_number(out, 2 * box);
+        out += '"';
+        attribute(out, "markerWidth", 2 * box);
+        attribute(out, "markerHeight", 2 * box);
+        out += " refX=\"0\" refY=\"0\"><circle";
+        attribute(out, "r", figure::marker_radius * unit);
+        out += " fill=\"none\" stroke=\"black\"";
+        attribute(out, "stroke-width", figure::marker_stroke * unit);
+        out += "/></marker></defs>\n";
+    }
+
+    // The markers as the marker of each vertex of paths in sixteenths of a
+    // point, each vertex a move relative to the last. A path of one vertex
+    // would draw its marker twice (as its start and its end): the paths
+    // hold 4096 vertices each, the last one up to half as many again.
+    static void marker_paths(std::string& out, const figure::MarkerSpots& spots) {
+        static_assert(figure::snaps_per_point == 16, "the paths' scale is written as 0.0625");
+        constexpr std::size_t per_path = 4096;
+        const std::vector<figure::MarkerSpots::Snapped> markers = spots.drawn_in_rows();
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            const figure::MarkerSpots::Snapped& m = markers[i];
+            if (i == 0 || (i % per_path == 0 && markers.size() - i >= per_path / 2)) {
+                if (i > 0) out += "\"/>\n";
+                out +=
+                    "<path class=\"markers\" transform=\"scale(0.0625)\" stroke=\"none\" "
+                    "marker-start=\"url(#point)\" marker-mid=\"url(#point)\" "
+                    "marker-end=\"url(#point)\" d=\"M";
+                append_integer(out, m.x);
+                out += ' ';
+                append_integer(out, m.y);
+                out += 'l';
+                continue;
+            }
+            const int dx = m.x - markers[i - 1].x, dy = m.y - markers[i - 1].y;
+            if (out.back() != 'l' && dx >= 0) out += ' ';
+            append_integer(out, dx);
+            if (dy >= 0) out += ' ';
+            append_integer(out, dy);
+        }
+        out += "\"/>\n";
+    }
+
     // Each line in page units, cut to the plot area (the axes' stretch
     // with its inset): a stretch that leaves the area and comes back is
-    // two polylines.
+    // two polylines. A stretch of more than most_written_whole vertices
+    // keeps those that change its picture.
     void lines(std::string& out) const {
-        out +=
-            "<g id=\"lines\" fill=\"none\" stroke=\"black\" stroke-linejoin=\"round\">\n";
+        out += "<g id=\"lines\" fill=\"none\" stroke=\"black\" stroke-linejoin=\"round\">\n";
         const Box box{left_, top_, right_, bottom_};
+        // The stretch while it is short, then the vertices it keeps.
+        std::vector<Point> piece;
+        std::vector<Point> whole;
+        figure::LineThinning thinning;
         for (const PlotLine& line : plot_.lines) {
-            std::vector<Point> page;
-            for (const Point& p : vertices(line, x_.ticks))
-                page.push_back({x_.place(p.x), y_.place(p.y)});
-            std::vector<Point> piece;
-            auto emit = [&] {
-                if (piece.size() >= 2) {
-                    out += "<polyline class=\"";
-                    append_escaped(out, line.role);
-                    out += '"';
-                    if (line.role == "fit" || line.role == "structural") {
-                        out += " stroke-width=\"1.2\"";
-                    } else if (line.in_window) {
-                        out += " stroke-width=\"0.8\"";
-                    } else {
-                        out += " stroke-width=\"1\" stroke-dasharray=\"5 3\"";
-                    }
-                    out += " points=\"";
-                    for (std::size_t i = 0; i < piece.size(); ++i) {
-                        if (i > 0) out += ' ';
-                        append_number(out, piece[i].x);
-                        out += ',';
-                        append_number(out, piece[i].y);
-                    }
-                    out += "\"/>\n";
-                }
+            bool stretch = false, thinned = false;
+            Point stretch_end;
+            auto end_stretch = [&] {
+                if (thinned) thinning.finish(piece);
+                if (piece.size() >= 2) polyline(out, line, piece);
                 piece.clear();
+                stretch = thinned = false;
             };
-            for (std::size_t i = 0; i + 1 < page.size(); ++i) {
-                Point a = page[i], b = page[i + 1];
+            auto extend = [&](const Point& p) {
+                stretch = true;
+                stretch_end = p;
+                if (thinned) {
+                    thinning.add(p, piece);
+                } else if (piece.size() < most_written_whole) {
+                    piece.push_back(p);
+                } else {
+                    thinned = true;
+                    whole.swap(piece);
+                    piece.clear();
+                    for (const Point& q : whole) thinning.add(q, piece);
+                    thinning.add(p, piece);
+                }
+            };
+            bool first = true;
+            Point last;
+            for_each_vertex(line, x_.ticks, [&](const Point& vertex) {
+                Point a = last, b{x_.place(vertex.x), y_.place(vertex.y)};
+                last = b;
+                if (first) {
+                    first = false;
+                    return;
+                }
                 const bool finite = std::isfinite(a.x) && std::isfinite(a.y) &&
                                     std::isfinite(b.x) && std::isfinite(b.y);
                 if (!finite || !cut_to_box(a, b, box)) {
-                    emit();
-                    continue;
+                    end_stretch();
+                    return;
                 }
                 // A stretch that starts where the last one ended continues it.
-                if (piece.empty() || piece.back().x != a.x || piece.back().y != a.y) {
-                    emit();
-                    piece.push_back(a);
+                if (!stretch || stretch_end.x != a.x || stretch_end.y != a.y) {
+                    end_stretch();
+                    extend(a);
                 }
-                piece.push_back(b);
-            }
-            emit();
+                extend(b);
+            });
+            end_stretch();
         }
         out += "</g>\n";
+    }
+
+    static void polyline(std::string& out, const PlotLine& line, const std::vector<Point>& piece) {
+        out += "<polyline class=\"";
+        append_escaped(out, line.role);
+        out += '"';
+        if (line.role == "fit" || line.role == "structural") {
+            out += " stroke-width=\"1.2\"";
+        } else if (line.in_window) {
+            out += " stroke-width=\"0.8\"";
+        } else {
+            out += " stroke-width=\"1\" stroke-dasharray=\"5 3\"";
+        }
+        out += " points=\"";
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (i > 0) out += ' ';
+            append_number(out, piece[i].x);
+            out += ',';
+            append_number(out, piece[i].y);
+        }
+        out += "\"/>\n";
     }
 
     const PlotDescription& plot_;

@@ -3,7 +3,9 @@
 // the window's title lines above the plot, both axes with ticks at nice
 // numbers, their values and the axis titles, the data as circles of one
 // radius and each line of the plot as one polyline, cut at the plot area.
-// A <title> and <desc> say what the figure is.
+// A <title> and <desc> say what the figure is. Of many points it draws each
+// spot once and fills where they ink the page solid, and a long line keeps
+// the vertices that change its picture (figure_thinning.h).
 #pragma once
 
 #include <optional>
