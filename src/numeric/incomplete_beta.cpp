@@ -1,6 +1,11 @@
 // Incomplete beta ratio: Majumder & Bhattacharjee (1973), algorithm AS 63,
-// with accuracy 1E-8.
+// with accuracy 1E-8, for the shapes that the degrees of freedom of up to
+// 8400 cases give; for larger ones (a larger work area), the continued
+// fraction of Abramowitz & Stegun (1964) 26.5.8 by Lentz's method
+// (Thompson & Barnett 1986).
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numeric/probability.h"
 
@@ -16,6 +21,45 @@ constexpr double accuracy = 1E-8;
 // them after about a tenth of a second.
 constexpr long max_terms = 10'000'000;
 
+// Beyond largest_series_shapes the series' terms shrink so slowly that its
+// stopping rule (a term below 1E-8) ends it while what remains still adds
+// up to more than a P value's fourth decimal: with 10^6 degrees of freedom,
+// P(F(1, d) > 1) would come out .3156 for .3173, after tens of thousands of
+// terms.
+
+// I_x(p, q) from the continued fraction, for x below the mean
+// (p + 1)/(p + q + 2) where it converges fast: in a few times sqrt(max(p,
+// q)) steps, to the last few bits.
+BetaStatus beta_fraction(double x, double p, double q, double& result) {
+    constexpr double tiny = 1E-300;  // keeps Lentz's ratios away from 0
+    constexpr double close = 4 * std::numeric_limits<double>::epsilon();
+    const double s = p + q;
+    double c = 1.0;
+    double d = 1.0 - s * x / (p + 1.0);
+    if (std::fabs(d) < tiny) d = tiny;
+    d = 1.0 / d;
+    double h = d;
+    for (long m = 1;; ++m) {
+        if (m > max_terms) return BetaStatus::series_not_converged;
+        const double m2 = 2.0 * static_cast<double>(m);
+        const double md = static_cast<double>(m);
+        // The even and the odd step of the fraction.
+        for (const double a : {md * (q - md) * x / ((p - 1.0 + m2) * (p + m2)),
+                               -(p + md) * (s + md) * x / ((p + m2) * (p + 1.0 + m2))}) {
+            d = 1.0 + a * d;
+            if (std::fabs(d) < tiny) d = tiny;
+            c = 1.0 + a / c;
+            if (std::fabs(c) < tiny) c = tiny;
+            d = 1.0 / d;
+            h *= d * c;
+        }
+        if (std::fabs(d * c - 1.0) <= close) break;
+    }
+    const double ln_beta = log_gamma(p) + log_gamma(q) - log_gamma(s);
+    result = std::exp(p * std::log(x) + q * std::log1p(-x) - ln_beta) * h / p;
+    return BetaStatus::ok;
+}
+
 }  // namespace
 
 BetaStatus incomplete_beta(double x, double p, double q, double& result) {
@@ -27,6 +71,14 @@ BetaStatus incomplete_beta(double x, double p, double q, double& result) {
     if (x == 0.0 || x == 1.0) {
         result = x;
         return BetaStatus::ok;
+    }
+
+    if (p + q > largest_series_shapes) {
+        if (x * (p + q + 2.0) < p + 1.0) return beta_fraction(x, p, q, result);
+        double upper = 0.0;
+        const BetaStatus status = beta_fraction(1.0 - x, q, p, upper);
+        if (status == BetaStatus::ok) result = 1.0 - upper;
+        return status;
     }
 
     // Sum the series in whichever tail converges faster, then reflect.

@@ -1,7 +1,9 @@
 // Inverse of the incomplete beta ratio: Majumder & Bhattacharjee (1973),
 // algorithm AS 64, as revised by Cran, Martin & Thomas (1977), algorithm AS 109,
 // with accuracy 1E-14.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numeric/probability.h"
 
@@ -16,6 +18,32 @@ constexpr double accuracy = 1E-14;
 // cuts it is zero, which always fits. Only non-finite arithmetic reaches these.
 constexpr int max_steps = 1000;
 constexpr int max_cuts = 2000;
+
+// Newton steps on I_x(p, q) - a from x, until a step no longer moves x by
+// more than a few units in the last place of the nearer end's distance: a
+// root near 1 (a critical t with many degrees of freedom lies at 1 - 4E-6)
+// then has its distance from 1 to ten digits, not to the 1E-7 of x that the
+// steps above settle for.
+BetaStatus polish(double a, double p, double q, double ln_beta, double x, double& result) {
+    for (int step = 0; step < max_steps; ++step) {
+        double ratio = 0.0;
+        const BetaStatus status = incomplete_beta(x, p, q, ratio);
+        if (status != BetaStatus::ok) return status;
+        const double density =
+            std::exp((p - 1.0) * std::log(x) + (q - 1.0) * std::log1p(-x) - ln_beta);
+        double change = (ratio - a) / density;
+        if (!std::isfinite(change)) break;
+        // Halved until the step stays inside (0, 1).
+        while (change != 0.0 && !(x - change > 0.0 && x - change < 1.0)) change /= 2.0;
+        x -= change;
+        if (std::fabs(change) <=
+            4 * std::numeric_limits<double>::epsilon() * std::min(x, 1.0 - x)) {
+            break;
+        }
+    }
+    result = x;
+    return BetaStatus::ok;
+}
 
 }  // namespace
 
@@ -122,7 +150,9 @@ BetaStatus inverse_incomplete_beta(double a, double p, double q, double& result)
         y_prev = y;
     }
 
-    result = swapped ? 1.0 - x : x;
+    x = swapped ? 1.0 - x : x;
+    if (p + q > largest_series_shapes) return polish(a, p, q, ln_beta, x, result);
+    result = x;
     return BetaStatus::ok;
 }
 

@@ -29,6 +29,14 @@ double normal_quantile(double p);
 // ln Γ(x) for x > 0; 0 for x <= 0.
 double log_gamma(double x);
 
+// The largest p + q of the published series: that of a t or F with the 8400
+// degrees of freedom of the default work area. Beyond it (a larger work
+// area) the ratio comes from its continued fraction, and the inverse is
+// carried to full precision: the series' stopping rule and the inverse's
+// absolute accuracy of 1E-7 in x leave errors in the third decimal of a P
+// value or a critical t with a million degrees of freedom.
+inline constexpr double largest_series_shapes = 4200.5;
+
 // The regularised incomplete beta ratio I_x(p, q) for x in [0, 1], p, q > 0.
 // result is written only when the status is ok.
 BetaStatus incomplete_beta(double x, double p, double q, double& result);

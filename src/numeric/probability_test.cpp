@@ -217,5 +217,36 @@ TEST(ProbabilityTest, DegreesOfFreedomOfTheWorkAreaNeverReachTheLimits) {
     }
 }
 
+// Degrees of freedom of a million cases: P values of t (F with 1 and d) and
+// of 2PHASE's U (F with 3 and d), and critical values of t, against R's pf
+// and qt to eight significant digits.
+TEST(ProbabilityTest, DegreesOfFreedomOfMillionsOfCases) {
+    const struct {
+        double d1, d2, f, p;
+    } tails[] = {
+        {1, 1e5, 1.0, 0.3173129276},       {1, 1e5, 3.84, 0.05004629487},
+        {1, 999998, 1.0, 0.3173107498},    {1, 999998, 3.84, 0.05004379861},
+        {1, 999998, 10.0, 0.001565449011}, {1, 999998, 0.5, 0.479500287},
+        {1, 4e6, 1.0, 0.3173105684},       {1, 4e6, 100.0, 1.524942341e-23},
+        {3, 999998, 1.0, 0.3916256388},    {3, 999998, 3.84, 0.009222329279},
+    };
+    for (const auto& c : tails) {
+        double p = -1.0;
+        ASSERT_EQ(f_upper_tail(c.f, c.d1, c.d2, p), BetaStatus::ok) << c.d2 << " " << c.f;
+        EXPECT_NEAR(p, c.p, 1E-8 * c.p) << "F(" << c.d1 << ", " << c.d2 << ") > " << c.f;
+    }
+    const struct {
+        double d, alpha, t;
+    } critical[] = {
+        {1e5, 0.05, 1.959987708},    {999998, 0.05, 1.959966357}, {999998, 0.01, 2.57583422},
+        {999998, 0.5, 0.6744899955}, {4e6, 0.05, 1.959964578},
+    };
+    for (const auto& c : critical) {
+        double x = -1.0;
+        ASSERT_EQ(inverse_incomplete_beta(c.alpha, c.d / 2, 0.5, x), BetaStatus::ok) << c.d;
+        EXPECT_NEAR(std::sqrt(c.d * (1 - x) / x), c.t, 1E-8 * c.t) << c.d << " " << c.alpha;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin
