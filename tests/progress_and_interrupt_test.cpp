@@ -65,7 +65,7 @@ TEST(ProgressLines, OnlyWhereTheScreenIsATerminal) {
         {"LOWESS", {"USE D", "OUTPUT R", "LOWESS Y X"}, "Please stand by . . .\n\n"},
         {"2PHASE",
          {"USE D", "OUTPUT R", "2PHASE Y X"},
-         "Step   1 of   7.   Please stand by...\rStep   2 of   7.   Please stand by..."},
+         "Step   1 of   7.   Please stand by...\rStep   7 of   7.   Please stand by...\n"},
         {"ZERO",
          {"USE D", "MONITOR ON", "2PHASE Y X", "MONITOR OFF", "OUTPUT R", "ZERO R"},
          "\rStep   7 of   7.   Please stand by..."},
@@ -101,6 +101,36 @@ TEST(ProgressLines, AceFirstIterationOnItsOwnLineInATranscript) {
     std::string next = shown.substr(shown.find("unconstrained.", description), 200);
     next.erase(std::remove(next.begin(), next.end(), ' '), next.end());
     EXPECT_EQ(next.find("unconstrained.\n\nIteration1R**2"), 0u) << shown;
+}
+
+// At a terminal the step line of 2PHASE is drawn at the first step, about
+// once a second after it, and at the last step: 20,000 steps on a clock
+// that moves 0.1 s at each reading (every 256th step) redraw it some 7
+// times, a clock that stands still not at all between first and last.
+TEST(ProgressLines, StepLinesAboutOnceASecond) {
+    Rows rows;
+    for (int i = 0; i < 20'000; ++i)
+        rows.push_back({(i % 7) + (i > 9000 ? i * 0.01 : 0.0), 1.0 * i});
+    for (int step_ms : {0, 100}) {
+        SessionRun session;
+        session.options.work_area_cells = 40'000;
+        session.host.console.set_output_terminal(true);
+        session.host.clock.set_elapsed_step(step_ms);
+        session.put_data("D.SYS", {"Y", "X"}, rows);
+        const std::string shown = session.transcript({"USE D", "2PHASE Y X"});
+        ASSERT_NE(shown.find("H0: Equal slopes"), std::string::npos);
+        const std::size_t lines = count(shown, "Please stand by...");
+        // Counts of five digits in wider fields than the four of 4200 cases.
+        EXPECT_NE(shown.find("\nStep         1 of     19997."), std::string::npos) << step_ms;
+        EXPECT_NE(shown.find("\rStep     19997 of     19997.   Please stand by...\n"),
+                  std::string::npos);
+        if (step_ms == 0) {
+            EXPECT_EQ(lines, 2u);
+        } else {
+            EXPECT_GE(lines, 6u);
+            EXPECT_LE(lines, 10u);
+        }
+    }
 }
 
 // A redirected transcript of 2PHASE at its largest data set: the 4,197 step
@@ -140,10 +170,10 @@ TEST(Interrupt, StopsAComputationAtTheNextSafePoint) {
         // and the MONITOR table's rows are not written.
         {"2PHASE",
          {"USE D", "OUTPUT R", "2PHASE Y X", "MONITOR ON"},
-         "Step   3 of",
-         "Step   3 of   7.   Please stand by...\n",
+         "Step   1 of",
+         "Step   1 of   7.   Please stand by...\n",
          " Command interrupted.\r\n",
-         "Step   4 of"},
+         "Step   7 of"},
         // ACE stops before the third iteration; the two lines shown are in
         // the report file, then the message.
         {"ACE",

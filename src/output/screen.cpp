@@ -8,11 +8,14 @@ namespace tavrin {
 
 namespace {
 
-bool is_line_end(char c) { return c == '\n' || c == '\r' || c == '\f'; }
+bool is_line_end(char c) {
+    return c == '\n' || c == '\r' || c == '\f';
+}
 
 }  // namespace
 
 void Screen::write(const Composition& lines) {
+    progress_shown_ = false;
     device_text_.clear();
     control_.render(lines, device_text_);
     console_.write(device_text_);
@@ -58,8 +61,18 @@ bool Screen::interrupted() {
     return stopped_;
 }
 
-void Screen::write_progress(const Layout& layout, const Items& items) {
-    if (shows_progress()) write(layout, items);
+void Screen::write_progress(const Layout& layout, const Items& items, bool last) {
+    if (!shows_progress()) return;
+    if (progress_shown_ && !last) {
+        // The clock is read every 256th step only: a step may take less
+        // time than reading it.
+        if (clock_ == nullptr || ++progress_calls_ % 256 != 0) return;
+        if (clock_->elapsed_ms() - progress_at_ < 1000) return;
+    }
+    write(layout, items);
+    progress_shown_ = true;
+    progress_calls_ = 0;
+    progress_at_ = clock_ != nullptr ? clock_->elapsed_ms() : 0;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "output/carriage.h"
 #include "output/layout.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace tavrin {
@@ -59,7 +60,13 @@ public:
     // lines of a long computation are shown only then.
     bool shows_progress() const { return console_.output_is_terminal(); }
     // A progress line, on the screen only and only where someone watches.
-    void write_progress(const Layout& layout, const Items& items = {});
+    // While a progress line is the last thing on the screen, the next one
+    // replaces it about once a second (on the clock given to set_clock;
+    // without one, never), and always when it is the `last` of its kind:
+    // a step counter of a million steps writes a few lines, not a million.
+    void write_progress(const Layout& layout, const Items& items = {}, bool last = false);
+    // The clock that paces progress lines.
+    void set_clock(Clock* clock) { clock_ = clock; }
 
     // Whether a person types at a terminal.
     bool keyboard_is_terminal() const { return console_.is_terminal(); }
@@ -104,6 +111,10 @@ private:
     CarriageControl control_;
     bool last_read_interrupted_ = false;
     bool stopped_ = false;
+    Clock* clock_ = nullptr;
+    bool progress_shown_ = false;   // a progress line is the screen's last text
+    std::int64_t progress_at_ = 0;  // when it was written
+    unsigned progress_calls_ = 0;   // since then
     // Reused from line to line, so that writing a line allocates nothing.
     Composition composed_;
     std::string device_text_;

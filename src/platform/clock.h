@@ -1,5 +1,8 @@
-// The wall clock, read at start-up for the banner variant and the greeting.
+// The wall clock, read at start-up for the banner variant and the greeting,
+// and a clock of elapsed time for how often a progress line is redrawn.
 #pragma once
+
+#include <cstdint>
 
 namespace tavrin {
 
@@ -16,6 +19,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual ClockReading now() = 0;
+    // Milliseconds on a clock that only moves forward, from any origin.
+    virtual std::int64_t elapsed_ms() = 0;
 };
 
 }  // namespace tavrin

@@ -97,9 +97,15 @@ class FixedClock final : public Clock {
 public:
     explicit FixedClock(ClockReading reading = {}) : reading_(reading) {}
     ClockReading now() override { return reading_; }
+    // Time stands still unless a test moves it: each reading of the
+    // elapsed time moves it on by `step` milliseconds.
+    std::int64_t elapsed_ms() override { return elapsed_ += step_; }
+    void set_elapsed_step(std::int64_t step) { step_ = step; }
 
 private:
     ClockReading reading_;
+    std::int64_t elapsed_ = 0;
+    std::int64_t step_ = 0;
 };
 
 // Files by name, looked up without regard to case as on the real host.

@@ -1,5 +1,6 @@
 #include <sys/time.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/posix_platform.h"
@@ -22,6 +23,11 @@ public:
         r.second = parts.tm_sec;
         r.hundredths = static_cast<int>(tv.tv_usec / 10000);
         return r;
+    }
+    std::int64_t elapsed_ms() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 };
 

@@ -143,7 +143,10 @@ extern "C" char** complete_at_prompt(const char*, int start, int end) {
 
 class PosixConsole final : public Console {
 public:
-    PosixConsole() : terminal_(isatty(STDIN_FILENO) != 0), history_(history_place()) {
+    PosixConsole()
+        : terminal_(isatty(STDIN_FILENO) != 0),
+          output_terminal_(isatty(STDOUT_FILENO) != 0),
+          history_(history_place()) {
         catch_interrupts();
         if (terminal_) {
             rl_readline_name = "tavrin";
@@ -185,7 +188,7 @@ public:
     }
 
     bool is_terminal() const override { return terminal_; }
-    bool output_is_terminal() const override { return isatty(STDOUT_FILENO) != 0; }
+    bool output_is_terminal() const override { return output_terminal_; }
 
     bool take_interrupt() override {
         const bool was = interrupt_pending != 0;
@@ -241,6 +244,9 @@ private:
     }
 
     bool terminal_;
+    // Standard output's kind does not change while the program runs: it is
+    // asked once, not at every progress step.
+    bool output_terminal_;
     CommandHistory history_;
     CompletionWords words_;
 };

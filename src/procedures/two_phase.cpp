@@ -157,14 +157,21 @@ double snap_to_edge(double x_star, double rounding, double ui, double ui1) {
     return x_star;
 }
 
-// The progress line, overwritten at each step, on the screen only and only
-// where someone watches it: in a transcript the steps would make one line
-// of thousands of characters.
+// The progress line, overwritten as the steps go on (about once a second,
+// and at the last step), on the screen only and only where someone watches
+// it: in a transcript the steps would make one line of thousands of
+// characters.
 void progress(const TwoPhaseOutput& out, int i, int n) {
     static const Layout first("(' Step', I4, ' of', I4, '.   Please stand by...')");
     static const Layout later("('+Step', I4, ' of', I4, '.   Please stand by...')");
+    // Counts of five digits and more (a larger work area) in fields that
+    // hold them, rather than as asterisks.
+    static const Layout first_wide("(' Step', I10, ' of', I10, '.   Please stand by...')");
+    static const Layout later_wide("('+Step', I10, ' of', I10, '.   Please stand by...')");
     if (out.monitor) return;
-    out.report.screen().write_progress(i == 2 ? first : later, {i - 1, n - 3});
+    const bool wide = n - 3 > 9999;
+    const Layout& layout = i == 2 ? (wide ? first_wide : first) : (wide ? later_wide : later);
+    out.report.screen().write_progress(layout, {i - 1, n - 3}, i == n - 2);
 }
 
 void monitor_heading(const TwoPhaseOutput& out) {

@@ -284,8 +284,10 @@ TEST(TwoPhase, ProgressLinesOnATerminalScreenOnlyAndOnlyWithoutMonitor) {
             f.out.console.set_output_terminal(terminal);
             f.run(peak_x, peak_y, monitor, 'R');
             const std::string& screen = f.out.console.screen();
+            // The first step and the last: the steps between take less
+            // than the second after which the line is redrawn.
             const std::string steps =
-                "Step   1 of   7.   Please stand by...\rStep   2 of   7.   Please stand by...";
+                "Step   1 of   7.   Please stand by...\rStep   7 of   7.   Please stand by...\n";
             EXPECT_EQ(screen.find(steps) != std::string::npos, !monitor && terminal) << screen;
             EXPECT_EQ(screen.find("Step") != std::string::npos, !monitor && terminal) << screen;
             EXPECT_EQ(f.out.file().find("Step"), std::string::npos);

@@ -36,6 +36,7 @@ struct Session {
           work(work_area_cells),
           plot_files(host.files, screen) {
         output_unit.report_failures_to(&screen);
+        screen.set_clock(&host.clock);
     }
 
     Platform& platform;
