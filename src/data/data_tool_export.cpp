@@ -1,6 +1,7 @@
 // tavrin-data export: a system file written as CSV, case by case. The file
 // is read twice, once to make sure every case record is whole (a damaged
 // file gives no output at all) and once to write.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -15,24 +16,52 @@ namespace tavrin {
 
 namespace data_tool {
 
-std::string open_cases(SystemFileReader& reader, std::string_view source,
-                       SystemFileHeader& header) {
-    const HeaderStatus status = reader.read_header(header);
-    if (status != HeaderStatus::ok) return header_failure(status, source);
+std::string SystemFileText::open_cases(SystemFileHeader& header) {
+    const HeaderStatus status = reader_.read_header(header);
+    if (status != HeaderStatus::ok) return header_failure(status, source_);
     if (header.kind != 1) {
-        return std::string(source) + " holds no rectangular data (file kind " +
-               std::to_string(header.kind) + ")";
+        return source_ + " holds no rectangular data (file kind " + std::to_string(header.kind) +
+               ")";
     }
     return {};
 }
 
-std::string end_of_cases(const SystemFileReader& reader, std::string_view source, long cases) {
-    if (!reader.data_damaged()) return {};
-    return std::string(source) + " is damaged after case " + std::to_string(cases);
+std::string SystemFileText::end_of_cases(long cases) const {
+    if (!reader_.data_damaged()) return {};
+    return source_ + " is damaged after case " + std::to_string(cases);
 }
 
-std::string changed_while_read(std::string_view source) {
-    return std::string(source) + " changed while it was read";
+std::string SystemFileText::changed_while_read() const {
+    return source_ + " changed while it was read";
+}
+
+std::string text_in_memory(SystemFileText& verb, std::string& text) {
+    std::string error = verb.check();
+    if (!error.empty()) return error;
+    std::string made;
+    StringByteFile file(&made);
+    TextOutput out(file);
+    error = verb.write(out);
+    out.finish();
+    if (error.empty()) text = std::move(made);
+    return error;
+}
+
+std::string check_host_file(SystemFileText& verb, const HostInputFile& file) {
+    const std::string error = verb.check();
+    return file.error().empty() ? error : file.error();
+}
+
+int text_to_stream(SystemFileText& verb, const HostInputFile& file, std::ostream& out,
+                   std::ostream& err) {
+    StreamByteFile stream(out);
+    TextOutput text(stream);
+    const std::string error = verb.write(text);
+    const bool written = text.finish();
+    if (!file.error().empty()) return fail(err, file.error());
+    if (!error.empty()) return fail(err, error);
+    if (!written) return fail(err, "cannot write to standard output");
+    return 0;
 }
 
 }  // namespace data_tool
@@ -41,29 +70,26 @@ namespace {
 
 using data_tool::TextOutput;
 
-class CsvExport {
+class CsvExport final : public data_tool::SystemFileText {
 public:
     CsvExport(ByteFile& system_file, std::string_view source, bool rename_back)
-        : reader_(system_file), source_(source), rename_back_(rename_back) {}
+        : SystemFileText(system_file, source), rename_back_(rename_back) {}
 
-    // The first reading: "" when every case can be read, else the reason.
-    // `warnings` gets a line for each variable with values that are no
-    // numbers, and one when --rename-back finds no names to restore.
-    std::string check(std::vector<std::string>& warnings);
-    // The second reading, writing the CSV text: "" or the reason it
-    // stopped.
-    std::string write(TextOutput& out);
+    // Also finds the warnings: a line for each variable with values that
+    // are no numbers, and one when --rename-back finds no names to restore.
+    std::string check() override;
+    std::string write(TextOutput& out) override;
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
-    SystemFileReader reader_;
-    std::string source_;
     bool rename_back_;
     long cases_ = 0;
+    std::vector<std::string> warnings_;
 };
 
-std::string CsvExport::check(std::vector<std::string>& warnings) {
+std::string CsvExport::check() {
     SystemFileHeader header;
-    std::string error = data_tool::open_cases(reader_, source_, header);
+    std::string error = open_cases(header);
     if (!error.empty()) return error;
     std::vector<int> not_numbers(header.names.size(), 0);
     CaseValues c;
@@ -72,26 +98,27 @@ std::string CsvExport::check(std::vector<std::string>& warnings) {
             if (!is_text_name(header.names[j]) && !std::isfinite(c.values[j])) ++not_numbers[j];
         }
     }
-    error = data_tool::end_of_cases(reader_, source_, cases_);
+    error = end_of_cases(cases_);
     if (!error.empty()) return error;
-    warnings.clear();
+    warnings_.clear();
     if (rename_back_ && renamed_headers(header.comments).empty()) {
-        warnings.push_back(
+        warnings_.push_back(
             source_ + " keeps no names from import --rename; the names are written as they are");
     }
     for (std::size_t j = 0; j < header.names.size(); ++j) {
         if (not_numbers[j] == 0) continue;
         const int n = not_numbers[j];
-        warnings.push_back("variable " + short_name(header.names[j]) + " has " + std::to_string(n) +
-                           (n == 1 ? " value" : " values") + " that " + (n == 1 ? "is" : "are") +
-                           " not a number (NaN or infinite), written as missing");
+        warnings_.push_back("variable " + short_name(header.names[j]) + " has " +
+                            std::to_string(n) + (n == 1 ? " value" : " values") + " that " +
+                            (n == 1 ? "is" : "are") +
+                            " not a number (NaN or infinite), written as missing");
     }
     return {};
 }
 
 std::string CsvExport::write(TextOutput& out) {
     SystemFileHeader header;
-    std::string error = data_tool::open_cases(reader_, source_, header);
+    std::string error = open_cases(header);
     if (!error.empty()) return error;
     const auto renamed = renamed_headers(header.comments);
     std::string row;
@@ -129,9 +156,9 @@ std::string CsvExport::write(TextOutput& out) {
         row += '\n';
         out.write(row);
     }
-    error = data_tool::end_of_cases(reader_, source_, cases);
+    error = end_of_cases(cases);
     if (!error.empty()) return error;
-    return cases == cases_ ? std::string() : data_tool::changed_while_read(source_);
+    return cases == cases_ ? std::string() : changed_while_read();
 }
 
 }  // namespace
@@ -140,14 +167,8 @@ std::string export_csv(std::string_view system_file, std::string_view source, st
                        std::vector<std::string>& warnings, bool rename_back) {
     StringByteFile in(system_file);
     CsvExport exporter(in, source, rename_back);
-    std::string error = exporter.check(warnings);
-    if (!error.empty()) return error;
-    std::string text;
-    StringByteFile file(&text);
-    TextOutput out(file);
-    error = exporter.write(out);
-    out.finish();
-    if (error.empty()) csv = std::move(text);
+    const std::string error = data_tool::text_in_memory(exporter, csv);
+    if (error.empty()) warnings = exporter.warnings();
     return error;
 }
 
@@ -164,22 +185,12 @@ int run_export(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::unique_ptr<HostInputFile> system_file = open_host_file(in, error);
     if (!system_file) return fail(err, error);
     CsvExport exporter(*system_file, in, line.value("--rename-back") != nullptr);
-    std::vector<std::string> warnings;
-    error = exporter.check(warnings);
-    if (!system_file->error().empty()) return fail(err, system_file->error());
+    error = check_host_file(exporter, *system_file);
     if (!error.empty()) return fail(err, error);
-    for (const std::string& warning : warnings) err << "tavrin-data: warning: " << warning << "\n";
-
-    if (!to_file) {
-        StreamByteFile stream(out);
-        TextOutput text(stream);
-        error = exporter.write(text);
-        const bool written = text.finish();
-        if (!system_file->error().empty()) return fail(err, system_file->error());
-        if (!error.empty()) return fail(err, error);
-        if (!written) return fail(err, "cannot write to standard output");
-        return 0;
+    for (const std::string& warning : exporter.warnings()) {
+        err << "tavrin-data: warning: " << warning << "\n";
     }
+    if (!to_file) return text_to_stream(exporter, *system_file, out, err);
     // The CSV file is put in place only once it is whole.
     HostFileReplacement file(line.files[1]);
     if (!file.open(error)) return fail(err, error);

@@ -12,6 +12,7 @@
 
 #include "data/system_file.h"
 #include "platform/file_system.h"
+#include "platform/host_files.h"
 
 namespace tavrin::data_tool {
 
@@ -45,15 +46,6 @@ void append_value(std::string& out, double v);
 
 // Why a system file's header cannot be read.
 std::string header_failure(HeaderStatus status, std::string_view source);
-
-// A system file's rectangular data, read case by case (by export and
-// list): open_cases reads the header, "" or why the cases cannot be read;
-// end_of_cases, once read_case has returned false, "" when the data ended
-// with the file, else that the file is damaged after `cases` cases.
-std::string open_cases(SystemFileReader& reader, std::string_view source, SystemFileHeader& header);
-std::string end_of_cases(const SystemFileReader& reader, std::string_view source, long cases);
-// What a second reading says when the file is not what the first read.
-std::string changed_while_read(std::string_view source);
 
 // The comment records that keep the names --rename made, for each
 // (name as a user writes it, CSV header) pair; none when there are none.
@@ -133,5 +125,43 @@ public:
 private:
     std::ostream& out_;
 };
+
+// What export and list make of a system file's rectangular data: a first
+// reading that makes sure every case can be read, so that a damaged file
+// gives no output at all, and a second that writes the text as it goes.
+class SystemFileText {
+public:
+    SystemFileText(ByteFile& file, std::string_view source) : reader_(file), source_(source) {}
+    virtual ~SystemFileText() = default;
+    // "" when every case can be read, else the reason.
+    virtual std::string check() = 0;
+    // "" when the whole text was written, else the reason it stopped.
+    virtual std::string write(TextOutput& out) = 0;
+
+protected:
+    // Reads the header, from the start of the file: "" or the reason the
+    // cases cannot be read.
+    std::string open_cases(SystemFileHeader& header);
+    // Once read_case has returned false: "" when the data ended with the
+    // file, else that the file is damaged after `cases` cases.
+    std::string end_of_cases(long cases) const;
+    // What a second reading says when the file is not what the first read.
+    std::string changed_while_read() const;
+
+    SystemFileReader reader_;
+    std::string source_;
+};
+
+// Both readings, the text whole into `text`; "" or the reason.
+std::string text_in_memory(SystemFileText& verb, std::string& text);
+
+// The first reading of a host file: "" or the reason, a failed read first.
+std::string check_host_file(SystemFileText& verb, const HostInputFile& file);
+
+// The second reading of a host file, the text to standard output: what is
+// written stays written, and a failure is told after it. Returns the exit
+// status.
+int text_to_stream(SystemFileText& verb, const HostInputFile& file, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace tavrin::data_tool

@@ -41,19 +41,16 @@ void cell_text(const SystemFileHeader& header, const CaseValues& c, std::size_t 
     }
 }
 
-class CaseList {
+class CaseList final : public data_tool::SystemFileText {
 public:
     CaseList(ByteFile& system_file, std::string_view source, long most_cases)
-        : reader_(system_file), source_(source), most_cases_(most_cases) {}
+        : SystemFileText(system_file, source), most_cases_(most_cases) {}
 
-    // The first reading: "" when every case can be read, else the reason.
-    std::string check();
-    // The second reading, writing the table: "" or the reason it stopped.
-    std::string write(TextOutput& out);
+    // The first reading also finds the widths of the columns.
+    std::string check() override;
+    std::string write(TextOutput& out) override;
 
 private:
-    SystemFileReader reader_;
-    std::string source_;
     long most_cases_;
     long cases_ = 0;
     long shown_ = 0;
@@ -62,7 +59,7 @@ private:
 
 std::string CaseList::check() {
     SystemFileHeader header;
-    std::string error = data_tool::open_cases(reader_, source_, header);
+    std::string error = open_cases(header);
     if (!error.empty()) return error;
     const std::size_t n = header.names.size();
     widths_.assign(n, 0);
@@ -79,14 +76,14 @@ std::string CaseList::check() {
         }
     }
     shown_ = most_cases_ < 0 ? cases_ : std::min(cases_, most_cases_);
-    return data_tool::end_of_cases(reader_, source_, cases_);
+    return end_of_cases(cases_);
 }
 
 std::string CaseList::write(TextOutput& out) {
     SystemFileHeader header;
-    std::string error = data_tool::open_cases(reader_, source_, header);
+    std::string error = open_cases(header);
     if (!error.empty()) return error;
-    if (header.names.size() != widths_.size()) return data_tool::changed_while_read(source_);
+    if (header.names.size() != widths_.size()) return changed_while_read();
     const std::size_t n = header.names.size();
     const std::size_t number_width = std::to_string(std::max<long>(shown_, 1)).size();
     // Numbers to the right of their column, texts to the left.
@@ -112,8 +109,8 @@ std::string CaseList::write(TextOutput& out) {
     std::string cell;
     for (long i = 0; i < shown_; ++i) {
         if (!reader_.read_case(header, c)) {
-            error = data_tool::end_of_cases(reader_, source_, i);
-            return error.empty() ? data_tool::changed_while_read(source_) : error;
+            error = end_of_cases(i);
+            return error.empty() ? changed_while_read() : error;
         }
         const std::string number = std::to_string(i + 1);
         line.assign(number_width - std::min(number_width, number.size()), ' ');
@@ -137,15 +134,7 @@ std::string list_cases(std::string_view system_file, std::string_view source, lo
                        std::string& text) {
     StringByteFile in(system_file);
     CaseList list(in, source, most_cases);
-    std::string error = list.check();
-    if (!error.empty()) return error;
-    std::string table;
-    StringByteFile file(&table);
-    TextOutput out(file);
-    error = list.write(out);
-    out.finish();
-    if (error.empty()) text = std::move(table);
-    return error;
+    return data_tool::text_in_memory(list, text);
 }
 
 namespace data_tool {
@@ -163,19 +152,9 @@ int run_list(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::unique_ptr<HostInputFile> system_file = open_host_file(line.files[0], error);
     if (!system_file) return fail(err, error);
     CaseList list(*system_file, line.files[0], most_cases);
-    error = list.check();
-    if (!system_file->error().empty()) return fail(err, system_file->error());
+    error = check_host_file(list, *system_file);
     if (!error.empty()) return fail(err, error);
-    // What is written stays written: a failure after the first line is
-    // told after the lines before it.
-    StreamByteFile stream(out);
-    TextOutput text(stream);
-    error = list.write(text);
-    const bool written = text.finish();
-    if (!system_file->error().empty()) return fail(err, system_file->error());
-    if (!error.empty()) return fail(err, error);
-    if (!written) return fail(err, "cannot write to standard output");
-    return 0;
+    return text_to_stream(list, *system_file, out, err);
 }
 
 }  // namespace data_tool
