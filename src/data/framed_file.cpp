@@ -1,5 +1,7 @@
 #include "data/framed_file.h"
 
+#include <vector>
+
 namespace tavrin {
 
 bool FramedFile::get(std::uint8_t& byte) {
