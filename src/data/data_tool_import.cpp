@@ -263,20 +263,21 @@ private:
         }
         return false;
     }
-    // Empty lines before the header row are no part of the table.
-    static bool next_header(CsvReader& reader, CsvRecord& record, std::vector<CsvProblem>& quoting,
-                            Problems* problems, const std::string& in) {
+    // The header row: empty lines before it are no part of the table. Its
+    // quoting problems go to `problems` when there is one to take them.
+    bool next_header(CsvReader& reader, CsvRecord& record, std::vector<CsvProblem>& quoting,
+                     Problems* problems) const {
         for (;;) {
             const bool more = reader.next(record, quoting);
-            if (problems != nullptr) take_quoting(reader, quoting, *problems, in);
+            if (problems != nullptr) take_quoting(reader, quoting, *problems);
             if (!more) return false;
             if (!record.empty_line) return true;
         }
     }
     // The quoting problems met so far, the one of a quote never closed
     // listed whatever the count (the rest of the file is lost in it).
-    static void take_quoting(const CsvReader& reader, std::vector<CsvProblem>& quoting,
-                             Problems& problems, const std::string& in);
+    void take_quoting(const CsvReader& reader, std::vector<CsvProblem>& quoting,
+                      Problems& problems) const;
     void set_up_columns();
 
     ByteFile& csv_;
@@ -291,10 +292,10 @@ private:
 };
 
 void CsvImport::take_quoting(const CsvReader& reader, std::vector<CsvProblem>& quoting,
-                             Problems& problems, const std::string& in) {
+                             Problems& problems) const {
     for (std::size_t k = 0; k < quoting.size(); ++k) {
         const CsvProblem& p = quoting[k];
-        auto line = [&] { return in + ", line " + std::to_string(p.line) + ": " + p.what; };
+        auto line = [&] { return in_ + ", line " + std::to_string(p.line) + ": " + p.what; };
         if (reader.unclosed() && k + 1 == quoting.size()) {
             problems.add(line());
         } else if (problems.count_row(Problems::quoting)) {
@@ -343,7 +344,7 @@ std::vector<std::string> CsvImport::check() {
     CsvReader reader(csv_, delimiter_);
     CsvRecord record;
     std::vector<CsvProblem> quoting;
-    if (!next_header(reader, record, quoting, &problems, in_)) {
+    if (!next_header(reader, record, quoting, &problems)) {
         if (problems.count() == 0) problems.add(in_ + " is empty: a header row of names is needed");
         return problems.lines(options_.rename);
     }
@@ -356,7 +357,7 @@ std::vector<std::string> CsvImport::check() {
     // is a problem only in a column that stays numeric.
     rows_ = 0;
     while (next_row(reader, record, quoting)) {
-        take_quoting(reader, quoting, problems, in_);
+        take_quoting(reader, quoting, problems);
         ++rows_;
         const std::vector<std::string>& fields = record.fields;
         const bool whole_row = fields.size() == width;
@@ -388,7 +389,7 @@ std::vector<std::string> CsvImport::check() {
             }
         }
     }
-    take_quoting(reader, quoting, problems, in_);
+    take_quoting(reader, quoting, problems);
 
     if (columns_.size() > static_cast<std::size_t>(max_variables)) {
         problems.add(in_ + " has " + std::to_string(columns_.size()) +
@@ -450,7 +451,7 @@ std::string CsvImport::write(ByteFile& out) {
     CsvReader reader(csv_, delimiter_);
     CsvRecord record;
     std::vector<CsvProblem> quoting;
-    bool same = next_header(reader, record, quoting, nullptr, in_) && record.fields == header_;
+    bool same = next_header(reader, record, quoting, nullptr) && record.fields == header_;
     CaseValues c;
     c.values.assign(columns_.size(), 0.0);
     c.texts.assign(columns_.size(), std::string());
