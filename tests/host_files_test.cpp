@@ -1,11 +1,12 @@
 // Files replaced on the real file system: whole or not at all, never more
 // readable than the file they replace, through symbolic links, and with
 // nothing left beside them.
+#include "platform/host_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host_files.h"
 #include "sysfile_harness.h"
 
 namespace tavrin::testing {
@@ -61,6 +62,45 @@ TEST(ReplaceHostFile, ALinkKeepsPointingAtTheNewContents) {
     EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(mode_of(target), 0600u);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"LINK.SYS", "data"}));
+}
+
+// Bytes written in many pieces, more than a buffer holds, reach the file
+// only on commit; given up before (a failure midway), the file is as it
+// was, or still absent, and nothing is left beside it.
+TEST(ReplaceHostFile, NothingChangesWithoutACommit) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 300000; ++i) bytes += std::to_string(i) + ",";
+    const struct {
+        const char* what;
+        const char* before;  // null: no file there yet
+        bool commit;
+    } cases[] = {
+        {"committed", "old", true},
+        {"given up", "old", false},
+        {"given up, no file before", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.path("D.csv");
+        if (c.before != nullptr) write_file(path, c.before);
+        {
+            HostFileReplacement file(path);
+            std::string error;
+            ASSERT_TRUE(file.open(error)) << c.what << ": " << error;
+            for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+                ASSERT_TRUE(
+                    file.write(bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at)));
+            }
+            if (c.commit) {
+                ASSERT_TRUE(file.commit(error)) << c.what << ": " << error;
+            }
+        }
+        const std::string expected = c.commit ? bytes : c.before != nullptr ? c.before : "";
+        EXPECT_TRUE(read_file(path) == expected) << c.what;
+        EXPECT_EQ(dir.files(), c.commit || c.before != nullptr ? std::vector<std::string>{"D.csv"}
+                                                               : std::vector<std::string>{})
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -1,25 +1,132 @@
 #include "data/csv.h"
 
+#include <algorithm>
+
+#include "data/string_file.h"
+
 namespace tavrin {
 
-namespace {
-
-std::string_view without_byte_order_mark(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return text;
+CsvInput::CsvInput(ByteFile& file, std::size_t buffer_size)
+    : file_(file), read_size_(std::max<std::size_t>(buffer_size, 1)) {
+    // The byte-order mark needs its three bytes at hand.
+    buffer_.resize(std::max<std::size_t>(read_size_, 3));
+    while (end_ < 3) {
+        const std::size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+        if (n == 0) break;
+        end_ += n;
+    }
+    if (std::string_view(buffer_.data(), end_).starts_with("\xEF\xBB\xBF")) at_ = 3;
 }
 
-}  // namespace
+bool CsvInput::fill() {
+    at_ = 0;
+    end_ = file_.read(buffer_.data(), read_size_);
+    return end_ != 0;
+}
 
-char find_delimiter(std::string_view text) {
-    text = without_byte_order_mark(text);
-    std::size_t at = text.find_first_not_of("\r\n");
-    if (at == std::string_view::npos) return ',';
+bool CsvReader::skip_line_end() {
+    const int c = input_.peek();
+    if (c == '\r') {
+        input_.skip();
+        if (input_.peek() == '\n') input_.skip();
+    } else if (c == '\n') {
+        input_.skip();
+    } else {
+        return false;
+    }
+    ++line_;
+    return true;
+}
+
+bool CsvReader::next(CsvRecord& record, std::vector<CsvProblem>& problems) {
+    if (unclosed_ || input_.peek() < 0) return false;
+    record.line = line_;
+    record.empty_line = false;
+    std::size_t count = 0;
+    // The record's strings keep their room from one record to the next.
+    auto next_field = [&]() -> std::string& {
+        if (count == record.fields.size()) record.fields.emplace_back();
+        std::string& field = record.fields[count++];
+        field.clear();
+        return field;
+    };
+    if (skip_line_end()) {
+        next_field();
+        record.fields.resize(count);
+        record.empty_line = true;
+        return true;
+    }
+    for (;;) {
+        std::string& field = next_field();
+        if (input_.peek() == '"') {
+            const int opened = line_;
+            input_.skip();
+            for (;;) {
+                // The plain bytes up to the next quote or line end at once.
+                const std::string_view ahead = input_.ahead();
+                const std::size_t plain = std::min(ahead.find_first_of("\"\r\n"), ahead.size());
+                field.append(ahead.substr(0, plain));
+                input_.skip(plain);
+                const int c = input_.peek();
+                if (c < 0) {
+                    problems.push_back({opened, "a quoted field is not closed"});
+                    unclosed_ = true;
+                    return false;
+                }
+                input_.skip();
+                if (c == '"') {
+                    if (input_.peek() == '"') {
+                        field += '"';
+                        input_.skip();
+                        continue;
+                    }
+                    break;
+                }
+                if (c == '\n' || (c == '\r' && input_.peek() != '\n')) ++line_;
+                field += static_cast<char>(c);
+            }
+            if (const int c = input_.peek(); c >= 0 && !ends_field(c)) {
+                problems.push_back({line_, "text after the closing quote of a field"});
+                for (int d = c; d >= 0 && !ends_field(d); d = input_.peek()) {
+                    field += static_cast<char>(d);
+                    input_.skip();
+                }
+            }
+        } else {
+            bool quote_inside = false;
+            for (;;) {
+                const std::string_view ahead = input_.ahead();
+                std::size_t n = 0;
+                while (n < ahead.size() && !ends_field(static_cast<unsigned char>(ahead[n]))) {
+                    quote_inside = quote_inside || ahead[n] == '"';
+                    ++n;
+                }
+                field.append(ahead.substr(0, n));
+                input_.skip(n);
+                if (n < ahead.size() || ahead.empty()) break;
+            }
+            if (quote_inside) {
+                problems.push_back({line_, "a quote inside a field that does not start with one"});
+            }
+        }
+        if (input_.peek() == delimiter_) {
+            input_.skip();
+            continue;
+        }
+        skip_line_end();
+        break;
+    }
+    record.fields.resize(count);
+    return true;
+}
+
+char find_delimiter(ByteFile& file) {
+    CsvInput input(file, 65536);
+    while (input.peek() == '\r' || input.peek() == '\n') input.skip();
     const char candidates[] = {',', ';', '\t'};
     int counts[] = {0, 0, 0};
     bool quoted = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
+    for (int c = input.peek(); c >= 0; input.skip(), c = input.peek()) {
         if (c == '"') {
             quoted = !quoted;  // a doubled quote turns it off and on again
         } else if (!quoted && (c == '\r' || c == '\n')) {
@@ -35,85 +142,20 @@ char find_delimiter(std::string_view text) {
     return candidates[best];
 }
 
+char find_delimiter(std::string_view text) {
+    StringByteFile file(text);
+    return find_delimiter(file);
+}
+
 bool parse_csv(std::string_view text, char delimiter, std::vector<CsvRecord>& records,
                std::vector<CsvProblem>& problems) {
     records.clear();
     problems.clear();
-    text = without_byte_order_mark(text);
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    int line = 1;
-    auto ends_field = [&](char c) { return c == delimiter || c == '\r' || c == '\n'; };
-    // Steps over the line end at `at`, if there is one; true when it did.
-    auto skip_line_end = [&]() {
-        if (at < size && text[at] == '\r') {
-            ++at;
-            if (at < size && text[at] == '\n') ++at;
-        } else if (at < size && text[at] == '\n') {
-            ++at;
-        } else {
-            return false;
-        }
-        ++line;
-        return true;
-    };
-    while (at < size) {
-        CsvRecord record;
-        record.line = line;
-        if (skip_line_end()) {
-            record.fields.emplace_back();
-            record.empty_line = true;
-            records.push_back(std::move(record));
-            continue;
-        }
-        for (;;) {
-            std::string field;
-            if (at < size && text[at] == '"') {
-                const int opened = line;
-                ++at;
-                for (;;) {
-                    if (at == size) {
-                        problems.push_back({opened, "a quoted field is not closed"});
-                        return false;
-                    }
-                    const char c = text[at++];
-                    if (c == '"') {
-                        if (at < size && text[at] == '"') {
-                            field += '"';
-                            ++at;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && (at == size || text[at] != '\n'))) ++line;
-                    field += c;
-                }
-                if (at < size && !ends_field(text[at])) {
-                    problems.push_back({line, "text after the closing quote of a field"});
-                    while (at < size && !ends_field(text[at])) field += text[at++];
-                }
-            } else {
-                bool quote_inside = false;
-                while (at < size && !ends_field(text[at])) {
-                    quote_inside = quote_inside || text[at] == '"';
-                    field += text[at++];
-                }
-                if (quote_inside) {
-                    problems.push_back(
-                        {line, "a quote inside a field that does not start with one"});
-                }
-            }
-            record.fields.push_back(std::move(field));
-            if (at < size && text[at] == delimiter) {
-                ++at;
-                continue;
-            }
-            skip_line_end();
-            break;
-        }
-        records.push_back(std::move(record));
-    }
-    return true;
+    StringByteFile file(text);
+    CsvReader reader(file, delimiter);
+    CsvRecord record;
+    while (reader.next(record, problems)) records.push_back(record);
+    return !reader.unclosed();
 }
 
 std::string csv_field(std::string_view value) {

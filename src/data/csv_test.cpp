@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/string_file.h"
+
 namespace tavrin {
 namespace {
 
@@ -143,6 +145,42 @@ TEST(Csv, FindsAndUsesTheDelimiter) {
         ASSERT_EQ(records.size(), c.rows.size()) << c.what;
         for (std::size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].fields, c.rows[i]) << c.what << ", record " << i;
+        }
+    }
+}
+
+// A file is read a buffer at a time: whatever a buffer's end cuts (a CR LF,
+// a doubled quote, the byte-order mark, a quote never closed), the records
+// and problems are those of the whole text at once.
+TEST(Csv, ReadsTheSameAtAnyBufferSize) {
+    const std::string texts[] = {
+        "a,b\r\n1,2\r\n\r\n3,4",
+        "\xEF\xBB\xBFx;y\n1;2\n",
+        "\"a\"\"b\",\"c\r\nd\"\r\n\"e\"f,g\"h\r\r\n\n",
+        "a,b\"c\n\"open,\"\"\n",
+    };
+    for (const std::string& text : texts) {
+        std::vector<CsvRecord> whole;
+        std::vector<CsvProblem> whole_problems;
+        const bool closed = parse_csv(text, ',', whole, whole_problems);
+        for (std::size_t size = 1; size <= 4; ++size) {
+            StringByteFile file(text);
+            CsvReader reader(file, ',', size);
+            std::vector<CsvRecord> records;
+            std::vector<CsvProblem> problems;
+            for (CsvRecord r; reader.next(r, problems);) records.push_back(r);
+            EXPECT_EQ(reader.unclosed(), !closed) << text << ", buffer of " << size;
+            ASSERT_EQ(records.size(), whole.size()) << text << ", buffer of " << size;
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                EXPECT_EQ(records[i].fields, whole[i].fields) << text << ", buffer of " << size;
+                EXPECT_EQ(records[i].line, whole[i].line) << text << ", buffer of " << size;
+                EXPECT_EQ(records[i].empty_line, whole[i].empty_line) << text;
+            }
+            ASSERT_EQ(problems.size(), whole_problems.size()) << text << ", buffer of " << size;
+            for (std::size_t i = 0; i < problems.size(); ++i) {
+                EXPECT_EQ(problems[i].line, whole_problems[i].line) << text;
+                EXPECT_EQ(problems[i].what, whole_problems[i].what) << text;
+            }
         }
     }
 }

@@ -1,7 +1,8 @@
 // tavrin-data, the companion program that moves data between CSV files and
-// system files, describes system files and lists their cases. The
-// conversions work on bytes in memory; run_data_tool adds the command line
-// and the host files.
+// system files, describes system files and lists their cases. The functions
+// here take and give whole files as bytes in memory; run_data_tool runs
+// the same code on host files, which it reads and writes a buffer at a
+// time, so that memory does not grow with the size of a file.
 #pragma once
 
 #include <ostream>

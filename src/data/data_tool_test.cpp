@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -1110,6 +1111,126 @@ TEST(DataToolCommandLine, Help) {
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 79u) << line;
         }
+    }
+}
+
+// Files far larger than the buffers they are read and written through
+// (64 KiB): 25000 cases in canonical CSV come back from export byte for
+// byte, list lines them up under widths found in the whole file, and a
+// file damaged at its end, or a CSV file with a problem in its last row,
+// leaves an older output file as it was and nothing beside it.
+TEST(DataToolCommandLine, FilesLargerThanAnyBuffer) {
+    const int cases = 25000;
+    const char* const eighths[] = {"", ".125", ".25", ".375", ".5", ".625", ".75", ".875"};
+    auto x_of = [&](int i) {
+        return i % 11 == 0 ? std::string("NA") : std::to_string(i / 8) + eighths[i % 8];
+    };
+    auto name_of = [](int i) { return i % 7 == 0 ? std::string("a,b") : "n" + std::to_string(i); };
+    std::string csv = "ID,X,NAME$\n";
+    auto right = [](const std::string& s, std::size_t width) {
+        return std::string(width - s.size(), ' ') + s;
+    };
+    std::string table = right("", 5) + "  " + right("ID", 5) + "  " + right("X", 8) + "  NAME$\n";
+    for (int i = 1; i <= cases; ++i) {
+        const std::string id = std::to_string(i), x = x_of(i), name = name_of(i);
+        csv += id + "," + x + "," + (i % 7 == 0 ? "\"a,b\"" : name) + "\n";
+        table += right(id, 5) + "  " + right(id, 5) + "  " + right(x == "NA" ? "." : x, 8) + "  " +
+                 name + "\n";
+    }
+    ScratchDir dir;
+    const std::string in = dir.path("big.csv"), sys = dir.path("BIG.SYS");
+    testing::write_file(in, csv);
+    ASSERT_EQ(run_tool({"import", in, sys}).status, 0);
+    const std::string bytes = testing::read_file(sys);
+    testing::write_file(dir.path("CUT.SYS"), bytes.substr(0, bytes.size() - 3));
+    testing::write_file(dir.path("ragged.csv"), csv + "1,2\n");
+    testing::write_file(dir.path("old.csv"), "old");
+    testing::write_file(dir.path("OLD.SYS"), "old");
+    const std::string damaged =
+        dir.path("CUT.SYS") + " is damaged after case " + std::to_string(cases - 1);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } steps[] = {
+        {{"import", in, sys}, 0, "Wrote " + sys + ": 3 variables (1 text), 25000 cases.\n", ""},
+        {{"export", sys}, 0, csv, ""},
+        {{"export", sys, dir.path("back.csv")}, 0, "", ""},
+        {{"list", sys}, 0, table, ""},
+        {{"list", sys, "--cases", "2"},
+         0,
+         "   ID      X  NAME$\n1   1  0.125  n1\n2   2   0.25  n2\n(24998 more cases)\n",
+         ""},
+        {{"export", dir.path("CUT.SYS"), dir.path("old.csv")},
+         1,
+         "",
+         "tavrin-data: " + damaged + "\n"},
+        {{"export", dir.path("CUT.SYS")}, 1, "", "tavrin-data: " + damaged + "\n"},
+        {{"list", dir.path("CUT.SYS")}, 1, "", "tavrin-data: " + damaged + "\n"},
+        {{"import", dir.path("ragged.csv"), dir.path("OLD.SYS")},
+         1,
+         "",
+         "tavrin-data: " + dir.path("ragged.csv") + ", line " + std::to_string(cases + 2) +
+             ": 2 fields where the header has 3\ntavrin-data: " + dir.path("ragged.csv") +
+             ": 1 problem, nothing written\n"},
+    };
+    for (const auto& step : steps) {
+        const ToolRun r = run_tool(step.args);
+        const std::string what = step.args[0] + " " + step.args[1];
+        EXPECT_EQ(r.status, step.status) << what;
+        EXPECT_TRUE(r.out == step.out) << what << ": " << r.out.substr(0, 200);
+        EXPECT_EQ(r.err, step.err) << what;
+    }
+    EXPECT_TRUE(testing::read_file(dir.path("back.csv")) == csv);
+    EXPECT_EQ(testing::read_file(dir.path("old.csv")), "old");
+    EXPECT_EQ(testing::read_file(dir.path("OLD.SYS")), "old");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"BIG.SYS", "CUT.SYS", "OLD.SYS", "back.csv",
+                                                     "big.csv", "old.csv", "ragged.csv"}));
+}
+
+// A file that can be read only once (a pipe) is read whole into memory for
+// the passes that import and list make over it.
+TEST(DataToolCommandLine, FilesReadOnce) {
+    const std::string csv = "A,B$\n1.5,x\nNA,y\n";
+    const std::string table = "     A  B$\n1  1.5  x\n2    .  y\n";
+    std::string bytes;
+    ImportSummary summary;
+    ASSERT_EQ(import_csv(csv, "in.csv", {}, bytes, summary), no_problems);
+    for (const auto& [command, piped] : {std::pair{"import", csv}, std::pair{"list", bytes}}) {
+        ScratchDir dir;
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+        close(ends[1]);
+        std::vector<std::string> args = {command, "/dev/fd/" + std::to_string(ends[0])};
+        if (args[0] == "import") args.push_back(dir.path("P.SYS"));
+        ToolRun r = run_tool(args);
+        close(ends[0]);
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+        if (args[0] == "import") r = run_tool({"list", dir.path("P.SYS")});
+        EXPECT_EQ(r.out, table) << command;
+    }
+}
+
+// Options read by getopt_long may be shortened to a start that names no
+// other option of the command.
+TEST(DataToolCommandLine, OptionsByAStartOfTheirNames) {
+    ScratchDir dir;
+    testing::write_file(dir.path("in.csv"), "x.1,y\n1,-\n");
+    const std::string sys = dir.path("IN.SYS");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"import", "--ren", "--n=-", dir.path("in.csv"), sys},
+         "\"x.1\" -> X_1\n\"y\" -> Y\nWrote " + sys + ": 2 variables (0 text), 1 case.\n"},
+        {{"list", sys, "--c", "0"}, "   X_1  Y\n(1 more case)\n"},
+        {{"export", "--rename", sys}, "x.1,y\n1,NA\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_tool(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[0];
     }
 }
 

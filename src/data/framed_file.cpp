@@ -131,7 +131,8 @@ bool FramedFile::write_record(const WriteItem* items, std::size_t count) {
     writing_ = true;
     std::size_t remaining = 0;
     for (std::size_t i = 0; i < count; ++i) remaining += items[i].size;
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t>& record = record_;
+    record.clear();
     record.reserve(remaining);
     for (std::size_t i = 0; i < count; ++i) {
         const auto* p = static_cast<const std::uint8_t*>(items[i].data);
@@ -172,7 +173,8 @@ bool FramedFile::close() {
         writing_ = false;
     }
     bool ok = file_->flush() && !write_failed_;
-    file_.reset();
+    file_ = nullptr;
+    owned_.reset();
     return ok;
 }
 

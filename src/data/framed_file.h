@@ -32,7 +32,10 @@ public:
     static constexpr std::uint8_t full_block = 0x81;
     static constexpr std::size_t block_size = 128;
 
-    explicit FramedFile(std::unique_ptr<ByteFile> file) : file_(std::move(file)) {}
+    explicit FramedFile(std::unique_ptr<ByteFile> file)
+        : owned_(std::move(file)), file_(owned_.get()) {}
+    // A file that stays its owner's: close() only lets go of it.
+    explicit FramedFile(ByteFile& file) : file_(&file) {}
     ~FramedFile() { close(); }
     FramedFile(const FramedFile&) = delete;
     FramedFile& operator=(const FramedFile&) = delete;
@@ -67,9 +70,11 @@ private:
     std::size_t available(std::size_t wanted);
     bool put(const void* data, std::size_t size);
 
-    std::unique_ptr<ByteFile> file_;
-    bool at_start_ = true;  // the start marker is still to be checked or written
-    bool writing_ = false;  // the last operation was a write
+    std::unique_ptr<ByteFile> owned_;
+    ByteFile* file_;
+    std::vector<std::uint8_t> record_;  // a record being written, its room kept
+    bool at_start_ = true;              // the start marker is still to be checked or written
+    bool writing_ = false;              // the last operation was a write
     bool write_failed_ = false;
     bool at_end_ = false;  // end of file reached by reading
     // Bytes read from the file ahead of the records: a million cases are

@@ -187,6 +187,16 @@ bool SystemFileReader::read_numbers(const SystemFileHeader& header,
 SystemFileWriter::SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<std::string> names,
                                    SystemFileOptions options)
     : file_(std::move(file)), names_(std::move(names)), options_(std::move(options)) {
+    write_header();
+}
+
+SystemFileWriter::SystemFileWriter(ByteFile& file, std::vector<std::string> names,
+                                   SystemFileOptions options)
+    : file_(file), names_(std::move(names)), options_(std::move(options)) {
+    write_header();
+}
+
+void SystemFileWriter::write_header() {
     for (std::string& name : names_) name.resize(name_width, ' ');
     const int n = static_cast<int>(names_.size());
     if (n < 1 || n > max_variables) {
@@ -220,14 +230,16 @@ SystemFileWriter::SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<s
 
 bool SystemFileWriter::write_case(const CaseValues& values) {
     if (names_.empty() || names_.size() > static_cast<std::size_t>(max_variables)) return false;
-    std::vector<unsigned char> numbers;
-    std::vector<unsigned char> texts;
+    numbers_.clear();
+    texts_.clear();
     const std::size_t width = options_.value_bytes == 8 ? 8 : 4;
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (is_text_name(names_[i])) {
-            std::string t = i < values.texts.size() ? values.texts[i] : std::string();
-            t.resize(name_width, ' ');
-            texts.insert(texts.end(), t.begin(), t.end());
+            const std::string_view t = i < values.texts.size()
+                                           ? std::string_view(values.texts[i]).substr(0, name_width)
+                                           : std::string_view();
+            texts_.append(t);
+            texts_.append(name_width - t.size(), ' ');
         } else {
             double v = i < values.values.size() ? values.values[i] : missing_value;
             unsigned char bytes[8];
@@ -236,11 +248,12 @@ bool SystemFileWriter::write_case(const CaseValues& values) {
             } else {
                 put_little<float>(bytes, static_cast<float>(v));
             }
-            numbers.insert(numbers.end(), bytes, bytes + width);
+            numbers_.insert(numbers_.end(), bytes, bytes + width);
         }
     }
     ok_ =
-        file_.write_record({{numbers.data(), numbers.size()}, {texts.data(), texts.size()}}) && ok_;
+        file_.write_record({{numbers_.data(), numbers_.size()}, {texts_.data(), texts_.size()}}) &&
+        ok_;
     return ok_;
 }
 

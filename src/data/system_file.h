@@ -47,6 +47,8 @@ struct CaseValues {
 class SystemFileReader {
 public:
     explicit SystemFileReader(std::unique_ptr<ByteFile> file) : file_(std::move(file)) {}
+    // Reads a file that stays its owner's.
+    explicit SystemFileReader(ByteFile& file) : file_(file) {}
 
     // Rewinds and reads the header and the names. A header that cannot be
     // read leaves `header` as it was.
@@ -96,15 +98,24 @@ class SystemFileWriter {
 public:
     SystemFileWriter(std::unique_ptr<ByteFile> file, std::vector<std::string> names,
                      SystemFileOptions options = {});
+    // Writes into a file that stays its owner's: close() ends the system
+    // file in it and flushes it, and the owner then puts it in place.
+    SystemFileWriter(ByteFile& file, std::vector<std::string> names,
+                     SystemFileOptions options = {});
     bool write_case(const CaseValues& values);
     // Ends the file with its end marker; false if any write failed.
     bool close();
 
 private:
+    void write_header();
+
     FramedFile file_;
     std::vector<std::string> names_;
     SystemFileOptions options_;
     bool ok_ = true;
+    // A case's numbers and texts as they are stored, their room kept.
+    std::vector<unsigned char> numbers_;
+    std::string texts_;
 };
 
 // The writer of result files: every variable numeric, 64-bit values, one
