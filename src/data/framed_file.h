@@ -72,9 +72,10 @@ private:
 
     std::unique_ptr<ByteFile> owned_;
     ByteFile* file_;
-    std::vector<std::uint8_t> record_;  // a record being written, its room kept
-    bool at_start_ = true;              // the start marker is still to be checked or written
-    bool writing_ = false;              // the last operation was a write
+    // A record being written, or one read by pieces; its room kept.
+    std::vector<std::uint8_t> record_;
+    bool at_start_ = true;  // the start marker is still to be checked or written
+    bool writing_ = false;  // the last operation was a write
     bool write_failed_ = false;
     bool at_end_ = false;  // end of file reached by reading
     // Bytes read from the file ahead of the records: a million cases are
@@ -83,7 +84,6 @@ private:
     std::vector<std::uint8_t> ahead_;
     std::size_t ahead_at_ = 0;
     std::size_t ahead_end_ = 0;
-    std::vector<std::uint8_t> record_;  // a record read by pieces
 };
 
 }  // namespace tavrin
