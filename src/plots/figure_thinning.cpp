@@ -99,6 +99,11 @@ bool MarkerSpots::snap(const PagePoint& p, Snapped& s) {
     return true;
 }
 
+std::uint32_t MarkerSpots::spot_of(const Snapped& s) {
+    return static_cast<std::uint32_t>(s.y / snaps_per_spot) * spots_across +
+           static_cast<std::uint32_t>(s.x / snaps_per_spot);
+}
+
 bool MarkerSpots::take_spot(const Snapped& s) {
     const int column = s.x / snaps_per_spot;
     std::uint64_t& word =
@@ -108,13 +113,15 @@ bool MarkerSpots::take_spot(const Snapped& s) {
     return true;
 }
 
-bool MarkerSpots::take(const PagePoint& centre) {
+bool MarkerSpots::take(std::size_t i, const PagePoint& centre) {
+    if (few_) return first_of_spot_[i];
     Snapped s{};
     return snap(centre, s) && take_spot(s);
 }
 
 std::vector<MarkerSpots::Snapped> MarkerSpots::drawn_in_rows() const {
     static_assert(snaps_per_spot == 2);
+    if (few_) return firsts_in_rows_;
     std::vector<Snapped> in_rows;
     in_rows.reserve(drawn_);
     for (std::size_t at = 0; at < spots_.size(); ++at) {
@@ -130,8 +137,32 @@ std::vector<MarkerSpots::Snapped> MarkerSpots::drawn_in_rows() const {
     return in_rows;
 }
 
-MarkerSpots::MarkerSpots(const std::vector<PagePoint>& centres)
-    : spots_(static_cast<std::size_t>(spots_down) * words_per_row) {
+MarkerSpots::MarkerSpots(const std::vector<PagePoint>& centres) {
+    if (centres.size() < few_points) {
+        // Each point as its spot and its place in one number, sorted: a
+        // spot's first point comes first among its points.
+        few_ = true;
+        static_assert(static_cast<std::uint64_t>(spots_across) * spots_down < (1ULL << 44));
+        static_assert(few_points <= (1ULL << 20));
+        std::vector<std::uint64_t> keys;
+        std::vector<Snapped> snapped(centres.size());
+        keys.reserve(centres.size());
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            if (snap(centres[i], snapped[i]))
+                keys.push_back(std::uint64_t{spot_of(snapped[i])} << 20 | i);
+        }
+        std::sort(keys.begin(), keys.end());
+        first_of_spot_.assign(centres.size(), false);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (k > 0 && keys[k] >> 20 == keys[k - 1] >> 20) continue;
+            const std::size_t i = keys[k] & ((1U << 20) - 1);
+            first_of_spot_[i] = true;
+            firsts_in_rows_.push_back(snapped[i]);
+        }
+        drawn_ = firsts_in_rows_.size();
+        return;
+    }
+    spots_.resize(static_cast<std::size_t>(spots_down) * words_per_row);
     // The spots that hold a point, and where in each its first point is.
     for (const PagePoint& p : centres) {
         Snapped s{};

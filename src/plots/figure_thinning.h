@@ -38,6 +38,10 @@ inline constexpr int snaps_per_point = 16;
 inline constexpr int spots_across = static_cast<int>(page_width) * spots_per_point;
 inline constexpr int spots_down = static_cast<int>(page_height) * spots_per_point;
 
+// Up to this many markers or line vertices a figure is written as it always
+// was: each marker a circle at its own centre, each line whole.
+inline constexpr std::size_t most_written_whole = 4000;
+
 // The data markers of a figure, from their centres on the page in the data's
 // order. A marker is drawn unless an earlier point took its spot, or the
 // page around it is filled: blocks of 2 x 2 points that the markers ink
@@ -45,9 +49,13 @@ inline constexpr int spots_down = static_cast<int>(page_height) * spots_per_poin
 // some marker) are drawn as one filled area, and a marker all of whose ink
 // falls in filled blocks adds nothing to it. Centres off the page or not
 // finite draw nothing. Time is linear in the points, with a fixed part for
-// the page; memory is the page's spots as bits.
+// the page; memory is the page's spots as bits. A plot of fewer points
+// than `few_points` has neither: its points are sorted by spot instead, and
+// no marker is left out for a filled area, which changes nothing in the
+// picture.
 class MarkerSpots {
 public:
+    static constexpr std::size_t few_points = 65536;
     explicit MarkerSpots(const std::vector<PagePoint>& centres);
 
     // The number of markers drawn.
@@ -62,10 +70,10 @@ public:
     const std::vector<Run>& filled() const { return filled_; }
     static constexpr int block_points = 2;
 
-    // For the markers as circles, for each point in the data's order: true
-    // when its marker is drawn at its own centre, which happens once for
-    // each spot drawn.
-    bool take(const PagePoint& centre);
+    // For the markers as circles, for each point in the data's order (the
+    // i-th of the centres given): true when its marker is drawn at its own
+    // centre, which happens once for each spot drawn.
+    bool take(std::size_t i, const PagePoint& centre);
 
     // For the compact form instead: the markers drawn, row by row down the
     // page, each at the snapped centre of the first point of its spot (in
@@ -79,7 +87,14 @@ public:
 private:
     static constexpr int words_per_row = spots_across / 64;
     static bool snap(const PagePoint& p, Snapped& s);
+    static std::uint32_t spot_of(const Snapped& s);
     bool take_spot(const Snapped& s);
+
+    // A plot of few points: which points are the first of their spot, and
+    // those points' snapped centres by spot (so row by row down the page).
+    bool few_ = false;
+    std::vector<bool> first_of_spot_;
+    std::vector<Snapped> firsts_in_rows_;
 
     // 64 spots of a row: those whose marker is drawn and not yet taken, a
     // bit each, and the halves of each spot, across and down, that hold its

@@ -34,13 +34,39 @@ constexpr double inset = 8;
 // More markers are drawn as the marker on each vertex of paths through the
 // snapped centres, a few bytes each, and a longer stretch keeps the vertices
 // that change its picture.
-constexpr std::size_t most_written_whole = 4000;
+using figure::most_written_whole;
 constexpr char font_family[] =
     "Helvetica, Arial, &apos;Liberation Sans&apos;, &apos;DejaVu Sans&apos;, sans-serif";
 
 // A coordinate to two decimals (a hundredth of a point is far below what
 // print shows), without trailing zeros and never "-0".
+void append_integer(std::string& out, long v) {
+    char buffer[24];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, end);
+}
+
 void append_number(std::string& out, double v) {
+    // A coordinate of the page (well inside ±2^31 hundredths) whose
+    // hundredths are not near a half: v·100 rounded to the nearest whole is
+    // then what the decimal rounding of v to two places gives, and is
+    // written without the general conversion.
+    const double hundredths = v * 100.0;
+    if (std::fabs(hundredths) < 1e9) {
+        const double whole = std::nearbyint(hundredths);
+        if (std::fabs(hundredths - whole) < 0.49) {
+            auto h = static_cast<long>(whole);
+            if (h < 0) out += '-';
+            h = std::labs(h);
+            append_integer(out, h / 100);
+            if (const long cents = h % 100; cents != 0) {
+                out += '.';
+                out += static_cast<char>('0' + cents / 10);
+                if (cents % 10 != 0) out += static_cast<char>('0' + cents % 10);
+            }
+            return;
+        }
+    }
     char buffer[400];
     auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
@@ -53,12 +79,6 @@ void append_number(std::string& out, double v) {
     if (text.back() == '.') text.remove_suffix(1);
     if (text == "-0") text = "0";
     out += text;
-}
-
-void append_integer(std::string& out, long v) {
-    char buffer[24];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, end);
 }
 
 void attribute(std::string& out, std::string_view name, double v) {
@@ -427,8 +447,9 @@ private:
             out += "\"/>\n";
         }
         if (!compact) {
-            for (const Point& c : centres) {
-                if (!spots.take(c)) continue;
+            for (std::size_t i = 0; i < centres.size(); ++i) {
+                const Point& c = centres[i];
+                if (!spots.take(i, c)) continue;
                 out += "<circle";
                 attribute(out, "cx", c.x);
                 attribute(out, "cy", c.y);
