@@ -121,7 +121,15 @@ bool MarkerSpots::take(std::size_t i, const PagePoint& centre) {
 
 std::vector<MarkerSpots::Snapped> MarkerSpots::drawn_in_rows() const {
     static_assert(snaps_per_spot == 2);
-    if (few_) return firsts_in_rows_;
+    if (few_) {
+        std::vector<std::pair<std::uint32_t, Snapped>> by_spot = firsts_;
+        std::sort(by_spot.begin(), by_spot.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Snapped> in_rows;
+        in_rows.reserve(by_spot.size());
+        for (const auto& f : by_spot) in_rows.push_back(f.second);
+        return in_rows;
+    }
     std::vector<Snapped> in_rows;
     in_rows.reserve(drawn_);
     for (std::size_t at = 0; at < spots_.size(); ++at) {
@@ -139,27 +147,25 @@ std::vector<MarkerSpots::Snapped> MarkerSpots::drawn_in_rows() const {
 
 MarkerSpots::MarkerSpots(const std::vector<PagePoint>& centres) {
     if (centres.size() < few_points) {
-        // Each point as its spot and its place in one number, sorted: a
-        // spot's first point comes first among its points.
+        // The spots taken, in a table of open addressing at most half full.
         few_ = true;
-        static_assert(static_cast<std::uint64_t>(spots_across) * spots_down < (1ULL << 44));
-        static_assert(few_points <= (1ULL << 20));
-        std::vector<std::uint64_t> keys;
-        std::vector<Snapped> snapped(centres.size());
-        keys.reserve(centres.size());
-        for (std::size_t i = 0; i < centres.size(); ++i) {
-            if (snap(centres[i], snapped[i]))
-                keys.push_back(std::uint64_t{spot_of(snapped[i])} << 20 | i);
-        }
-        std::sort(keys.begin(), keys.end());
+        constexpr std::uint32_t empty = ~std::uint32_t{0};
+        static_assert(static_cast<std::uint64_t>(spots_across) * spots_down < empty);
+        std::vector<std::uint32_t> table(std::bit_ceil(2 * centres.size() + 1), empty);
+        const std::size_t mask = table.size() - 1;
         first_of_spot_.assign(centres.size(), false);
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (k > 0 && keys[k] >> 20 == keys[k - 1] >> 20) continue;
-            const std::size_t i = keys[k] & ((1U << 20) - 1);
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            Snapped s{};
+            if (!snap(centres[i], s)) continue;
+            const std::uint32_t spot = spot_of(s);
+            std::size_t at = (spot * std::size_t{0x9E3779B1}) & mask;
+            while (table[at] != empty && table[at] != spot) at = (at + 1) & mask;
+            if (table[at] == spot) continue;
+            table[at] = spot;
             first_of_spot_[i] = true;
-            firsts_in_rows_.push_back(snapped[i]);
+            firsts_.push_back({spot, s});
         }
-        drawn_ = firsts_in_rows_.size();
+        drawn_ = firsts_.size();
         return;
     }
     spots_.resize(static_cast<std::size_t>(spots_down) * words_per_row);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tavrin::figure {
@@ -50,9 +51,9 @@ inline constexpr std::size_t most_written_whole = 4000;
 // falls in filled blocks adds nothing to it. Centres off the page or not
 // finite draw nothing. Time is linear in the points, with a fixed part for
 // the page; memory is the page's spots as bits. A plot of fewer points
-// than `few_points` has neither: its points are sorted by spot instead, and
-// no marker is left out for a filled area, which changes nothing in the
-// picture.
+// than `few_points` has neither: its spots are kept in a hash table
+// instead, and no marker is left out for a filled area, which changes
+// nothing in the picture.
 class MarkerSpots {
 public:
     static constexpr std::size_t few_points = 65536;
@@ -91,10 +92,10 @@ private:
     bool take_spot(const Snapped& s);
 
     // A plot of few points: which points are the first of their spot, and
-    // those points' snapped centres by spot (so row by row down the page).
+    // those points' spots and snapped centres in the data's order.
     bool few_ = false;
     std::vector<bool> first_of_spot_;
-    std::vector<Snapped> firsts_in_rows_;
+    std::vector<std::pair<std::uint32_t, Snapped>> firsts_;
 
     // 64 spots of a row: those whose marker is drawn and not yet taken, a
     // bit each, and the halves of each spot, across and down, that hold its
