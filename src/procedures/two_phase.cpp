@@ -185,26 +185,52 @@ void monitor_row(const TwoPhaseOutput& out, double xi, double xi1, double c, dou
 }
 
 // The cases in the units of the axes, with the sums of every right group
-// (cases i..n), found by an updating pass from the right.
+// (cases i..n), found by an updating pass from the right. Of those sums
+// only every block-th is kept; the others of a block are found again from
+// the next one kept, by the same updates in the same order, when the
+// splits reach the block: the same sums, for the memory of a few thousand
+// groups instead of one for each case (48 MB at a million cases).
 struct Frame {
+    static constexpr int block = 4096;
     std::vector<double> u, v;
-    std::vector<GroupSums> right;  // right[i - 1]: cases i..n, 1-based
+    int n;
+    std::vector<GroupSums> kept;  // kept[k]: the cases from k·block on (0-based)
 
-    Frame(const double* x, const double* y, int n, const TwoPhaseTotals& t)
-        : u(static_cast<std::size_t>(n)),
-          v(static_cast<std::size_t>(n)),
-          right(static_cast<std::size_t>(n)) {
+    Frame(const double* x, const double* y, int cases, const TwoPhaseTotals& t)
+        : u(static_cast<std::size_t>(cases)),
+          v(static_cast<std::size_t>(cases)),
+          n(cases),
+          kept(static_cast<std::size_t>(cases / block + 1)) {
         axis_values(x, n, t.x_axis, u.data());
         axis_values(y, n, t.y_axis, v.data());
         GroupSums g;
         for (int i = n - 1; i >= 0; --i) {
             accumulate_case(u[i], v[i], g);
-            right[i] = g;
+            if (i % block == 0) kept[static_cast<std::size_t>(i / block)] = g;
         }
+    }
+    // The sums of the cases from i on (0-based).
+    const GroupSums& right(int i) const {
+        const int k = i / block;
+        if (k != loaded_) {
+            const int end = std::min(n, (k + 1) * block);
+            GroupSums g = end < n ? kept[static_cast<std::size_t>(k + 1)] : GroupSums{};
+            in_block_.resize(block);
+            for (int j = end - 1; j >= k * block; --j) {
+                accumulate_case(u[j], v[j], g);
+                in_block_[static_cast<std::size_t>(j - k * block)] = g;
+            }
+            loaded_ = k;
+        }
+        return in_block_[static_cast<std::size_t>(i - k * block)];
     }
     double raw_x(double value, const TwoPhaseTotals& t) const {
         return t.x_axis.origin + std::ldexp(value, t.x_axis.exponent());
     }
+
+private:
+    mutable std::vector<GroupSums> in_block_;  // the sums of the block last reached
+    mutable int loaded_ = -1;
 };
 
 // The split loop of 2PHASE and ZERO: for i = 2..n-2 the progress line, case i
@@ -229,7 +255,7 @@ Record search_splits(const TwoPhaseOutput& out, const double* x, const Frame& f,
         progress(out, i, n);
         accumulate_case(f.u[i - 1], f.v[i - 1], s.left);
         if (x[i] == x[i - 1]) continue;
-        s.right = f.right[i];
+        s.right = f.right(i);
         s.n1 = s.left.count;
         s.n2 = s.right.count;
         examine(i, s, record);
