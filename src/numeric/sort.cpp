@@ -5,9 +5,13 @@
 #include "numeric/sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -46,30 +50,85 @@ void shell_sort(double* key, int n, Companions*... companions) {
 // The largest count the Shell sort takes: its table's last gap. Up to it
 // the tied keys of a sort with companions end up as its passes leave them,
 // as they always have; beyond it they keep the order they were given in (as
-// R's order() leaves them), found in O(n log n).
+// R's order() leaves them), found in O(n).
 constexpr int largest_shell_sort = shell_gaps[10];
 
-// Keys in order with ties in the order given: sorted as (key, place) pairs,
-// which are all distinct, the companions then put in the same order. A NaN
-// key, which orders nothing, goes after every number.
-template <Order order, typename... Companions>
-void sort_keeping_ties(double* key, int n, Companions*... companions) {
-    struct Entry {
-        double key;
+// A key as an unsigned integer in the same order: equal numbers (zeros of
+// either sign) alike, NaN after every number; descending by the bits
+// turned over.
+template <Order order>
+std::uint64_t ordered_bits(double v) {
+    if (std::isnan(v)) return ~std::uint64_t{0};
+    const auto u = std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v);
+    const std::uint64_t up = u >> 63 != 0 ? ~u : u | std::uint64_t{1} << 63;
+    return order == Order::ascending ? up : ~up;
+}
+
+// Below this many keys a comparison sort is as fast as the radix sort.
+constexpr int fewest_for_radix = 65536;
+
+// A stable sort of records by their `bits`, least significant digit first
+// (Knuth, vol. 3, 5.2.5): four passes of 16 bits, a pass skipped where
+// every record has the same digit.
+template <typename Record>
+void radix_sort(std::vector<Record>& records) {
+    constexpr int digit_bits = 16, digits = 4, values = 1 << digit_bits;
+    const std::size_t n = records.size();
+    if (n == 0) return;
+    std::vector<std::size_t> counts(static_cast<std::size_t>(digits) * values, 0);
+    auto digit = [](const Record& r, int d) {
+        return static_cast<std::size_t>(r.bits >> (d * digit_bits)) & (values - 1);
+    };
+    for (const Record& r : records) {
+        for (int d = 0; d < digits; ++d)
+            ++counts[static_cast<std::size_t>(d) * values + digit(r, d)];
+    }
+    // Room the passes write over before they read it: left unset.
+    std::unique_ptr<Record[]> room(new Record[n]);
+    Record* from = records.data();
+    Record* to = room.get();
+    for (int d = 0; d < digits; ++d) {
+        std::size_t* count = counts.data() + static_cast<std::size_t>(d) * values;
+        if (count[digit(from[0], d)] == n) continue;
+        std::size_t start = 0;
+        for (int v = 0; v < values; ++v) start += std::exchange(count[v], start);
+        for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != records.data()) std::copy(from, from + n, records.data());
+}
+
+// The places of the keys in order, ties in the order given.
+template <Order order>
+std::vector<int> order_of(const double* key, int n) {
+    struct Record {
+        std::uint64_t bits;
         int place;
     };
-    std::vector<Entry> entries(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) entries[static_cast<std::size_t>(i)] = {key[i], i};
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const bool a_nan = std::isnan(a.key), b_nan = std::isnan(b.key);
-        if (a_nan || b_nan) return a_nan == b_nan ? a.place < b.place : b_nan;
-        if (a.key != b.key) return order == Order::ascending ? a.key < b.key : a.key > b.key;
-        return a.place < b.place;
-    });
+    std::vector<Record> records(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        records[static_cast<std::size_t>(i)] = {ordered_bits<order>(key[i]), i};
+    if (n < fewest_for_radix) {
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            return a.bits != b.bits ? a.bits < b.bits : a.place < b.place;
+        });
+    } else {
+        radix_sort(records);
+    }
+    std::vector<int> places(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) places[i] = records[i].place;
+    return places;
+}
+
+// Keys in order with ties in the order given, the companions put in the
+// same order.
+template <Order order, typename... Companions>
+void sort_keeping_ties(double* key, int n, Companions*... companions) {
+    const std::vector<int> places = order_of<order>(key, n);
     std::vector<double> moved(static_cast<std::size_t>(n));
     auto rearrange = [&](double* values) {
         for (int i = 0; i < n; ++i) {
-            moved[static_cast<std::size_t>(i)] = values[entries[static_cast<std::size_t>(i)].place];
+            moved[static_cast<std::size_t>(i)] = values[places[static_cast<std::size_t>(i)]];
         }
         std::copy(moved.begin(), moved.end(), values);
     };
@@ -88,6 +147,10 @@ void sort_with_companions(double* key, int n, Companions*... companions) {
 
 }  // namespace
 
+std::vector<int> ascending_order(const double* key, int n) {
+    return order_of<Order::ascending>(key, n);
+}
+
 void sort_pairs(double* key, double* companion, int n) {
     sort_with_companions<Order::ascending>(key, n, companion);
 }
@@ -103,15 +166,29 @@ void sort_pairs_descending(double* key, double* companion, int n) {
 void sort_by_key(double* key, int n) {
     // Without companions, equal keys are indistinguishable unless they are
     // zeros of both signs; without those (and NaN, which orders nothing), any
-    // sort gives exactly the Shell sort's result, and introsort gives it in a
-    // fraction of the time.
+    // sort gives exactly the Shell sort's result, and introsort, or for many
+    // keys a radix sort, gives it in a fraction of the time.
     const bool plain = std::none_of(key, key + std::max(n, 0), [](double v) {
         return std::isnan(v) || (v == 0.0 && std::signbit(v));
     });
-    if (plain) {
+    if (!plain) {
+        sort_with_companions<Order::ascending>(key, n);
+    } else if (n < fewest_for_radix) {
         std::sort(key, key + std::max(n, 0));
     } else {
-        sort_with_companions<Order::ascending>(key, n);
+        // Many keys: by their bits, which give the numbers back exactly.
+        struct Record {
+            std::uint64_t bits;
+        };
+        std::vector<Record> records(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            records[static_cast<std::size_t>(i)] = {ordered_bits<Order::ascending>(key[i])};
+        }
+        radix_sort(records);
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t up = records[static_cast<std::size_t>(i)].bits;
+            key[i] = std::bit_cast<double>(up >> 63 != 0 ? up & ~(std::uint64_t{1} << 63) : ~up);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // In-place sorts of real arrays by one key array, with zero, one or two
 // companion arrays permuted in step with the key: Shell sorts, which
-// allocate nothing, for up to 88573 values, and O(n log n) sorts beyond.
+// allocate nothing, for up to 88573 values, and radix sorts beyond.
 #pragma once
+
+#include <vector>
 
 namespace tavrin {
 
@@ -16,5 +18,10 @@ void sort_pairs(double* key, double* companion, int n);
 void sort_triples(double* key, double* first, double* second, int n);
 void sort_pairs_descending(double* key, double* companion, int n);
 void sort_by_key(double* key, int n);
+
+// The places 0 .. n-1 of the keys in ascending order, equal keys (zeros of
+// either sign among them) in the order given and NaN keys last, in time
+// linear in n.
+std::vector<int> ascending_order(const double* key, int n);
 
 }  // namespace tavrin

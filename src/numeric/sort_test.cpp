@@ -180,5 +180,44 @@ TEST(SortTest, BeyondTheGapTableNaNKeysGoLast) {
     }
 }
 
+// Many keys of every kind a double holds (signs, fractions, subnormals,
+// infinities) come out as the comparison sort puts them, and the order of
+// places keeps equal keys, zeros of both signs among them, in the order
+// given.
+TEST(SortTest, ManyKeysInTheOrderOfTheirValues) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-1070, 1020), kind(0, 9);
+    const int n = 100000;  // past where the radix sort takes over
+    std::vector<double> key(n);
+    for (double& v : key) {
+        switch (kind(random)) {
+            case 0:
+                v = std::numeric_limits<double>::infinity() * (mantissa(random) < 0 ? -1 : 1);
+                break;
+            case 1:
+                v = std::round(mantissa(random) * 3);  // ties, zeros of both signs
+                if (v == 0.0 && mantissa(random) < 0) v = -0.0;
+                break;
+            default:
+                v = std::ldexp(mantissa(random), exponent(random));
+        }
+    }
+    std::vector<double> sorted = key;
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
+                                [](double v) { return v == 0.0 && std::signbit(v); }),
+                 sorted.end());
+    std::vector<double> expected = sorted;
+    std::sort(expected.begin(), expected.end());
+    sort_by_key(sorted.data(), static_cast<int>(sorted.size()));
+    ASSERT_EQ(sorted, expected);
+
+    const std::vector<int> places = ascending_order(key.data(), n);
+    std::vector<int> stable(n);
+    for (int i = 0; i < n; ++i) stable[i] = i;
+    std::stable_sort(stable.begin(), stable.end(), [&](int a, int b) { return key[a] < key[b]; });
+    EXPECT_EQ(places, stable);
+}
+
 }  // namespace
 }  // namespace tavrin

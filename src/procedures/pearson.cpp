@@ -11,6 +11,7 @@
 
 #include "numeric/probability.h"
 #include "numeric/scaling.h"
+#include "numeric/sort.h"
 
 namespace tavrin {
 
@@ -74,27 +75,26 @@ struct Table {
 // out the same whatever order the cases were given in. A common offset or a
 // power-of-two scaling of a variable keeps this order.
 std::vector<int> case_order(WorkArea& work, int n, int k) {
-    // Sorted as (V1, case) pairs side by side, the other variables looked up
-    // only where V1 ties.
+    // In order of V1 (ties in case order) in linear time, then each run of
+    // tied V1 by the other variables.
     const double* columns[most_variables] = {};
     for (int j = 0; j < k; ++j) columns[j] = work.column(j + 1);
-    struct Key {
-        double first;
-        int index;
-    };
-    std::vector<Key> keys(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = {columns[0][i], i};
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (a.first != b.first) return a.first < b.first;
-        for (int j = 1; j < k; ++j) {
-            const double* x = columns[j];
-            if (x[a.index] != x[b.index]) return x[a.index] < x[b.index];
+    std::vector<int> order = ascending_order(columns[0], n);
+    const double* first = columns[0];
+    for (auto run = order.begin(); run != order.end();) {
+        auto end = run + 1;
+        while (end != order.end() && first[*end] == first[*run]) ++end;
+        if (end - run > 1) {
+            std::sort(run, end, [&](int a, int b) {
+                for (int j = 1; j < k; ++j) {
+                    const double* x = columns[j];
+                    if (x[a] != x[b]) return x[a] < x[b];
+                }
+                return a < b;
+            });
         }
-        return a.index < b.index;
-    });
-    std::vector<int> order(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i)].index;
+        run = end;
+    }
     return order;
 }
 
