@@ -115,7 +115,9 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
 
 namespace {
 
-// Bisquare weights from the residuals; rw is sorted on the way to the median.
+// Bisquare weights from the residuals; rw is the scratch for the median, its
+// two middle values put in place by selection (the values a full sort puts
+// there, in linear time).
 // A residual no larger than `rounding` is the rounding of a fit that passes
 // through its point and counts as 0: where more than half the points are
 // fitted exactly (neighbourhoods that reproduce the data), six times the
@@ -125,9 +127,14 @@ namespace {
 void robustness_weights(const double* res, double* rw, int n, double rounding) {
     auto size = [rounding](double r) { return std::fabs(r) <= rounding ? 0.0 : std::fabs(r); };
     for (int i = 0; i < n; ++i) rw[i] = size(res[i]);
-    sort_by_key(rw, n);
     const int m1 = n / 2 + 1;
     const int m2 = n - m1 + 1;
+    if (std::any_of(rw, rw + n, [](double r) { return std::isnan(r); })) {
+        sort_by_key(rw, n);  // NaN orders nothing: the sort's own placing
+    } else {
+        std::nth_element(rw, rw + (m1 - 1), rw + n);
+        std::nth_element(rw, rw + (m2 - 1), rw + (m1 - 1));
+    }
     const double cmad = 3.0 * (rw[m1 - 1] + rw[m2 - 1]);  // six median absolute residuals
     const double c9 = 0.999 * cmad;
     const double c1 = 0.001 * cmad;
@@ -259,8 +266,8 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
     return true;
 }
 
-bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n,
-                double fraction, int nsteps, const std::function<bool()>& stop_requested) {
+bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n, double fraction,
+                int nsteps, const std::function<bool()>& stop_requested) {
     if (n < 1) return true;
     sort_pairs(x, y, n);
     // One percent of the x range, formed on scaled values when the range
