@@ -21,8 +21,12 @@ struct MemoryReport {
         if (to_file) unit.use_file(files.open_write("REPORT.DAT"));
     }
 
-    // The report file's bytes.
-    std::string file() const { return files.get("REPORT.DAT"); }
+    // The report file's bytes, every line written so far included (as at
+    // the end of a command).
+    std::string file() {
+        unit.flush();
+        return files.get("REPORT.DAT");
+    }
 
     MemoryConsole console;
     MemoryFileSystem files;

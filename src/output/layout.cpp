@@ -1,12 +1,15 @@
 #include "output/layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -343,11 +346,50 @@ void append_integer(std::string& out, long long value, int width) {
     append_fitted(out, length, width, [&] { out.append(buf, length); });
 }
 
+// The common case of a listing, without the decimal digits: |value|·10^d
+// below 10^12 and not within a thousandth of a half. The 16 digits the
+// editing rounds first lie within 6E-16 of the value, and the product is
+// within 1.2E-16 of |value|·10^d, so neither can move it across the half:
+// the field's digits are those of the nearest whole number to the product.
+// False, with nothing written, otherwise.
+bool append_fixed_quickly(std::string& out, double value, int width, int decimals) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals > 9) return false;
+    const double scaled = std::fabs(value) * powers[decimals];
+    if (!(scaled < 1e12)) return false;
+    // The whole part and the fraction of the product, both exact.
+    const auto whole = static_cast<long long>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= 1e-3) return false;
+    long long digits = fraction > 0.5 ? whole + 1 : whole;
+    const bool sign = value < 0 && digits != 0;
+    // The field from its right end: the decimals, the point, the integer
+    // part (none when it is 0 and there are decimals), the sign.
+    char text[32];
+    char* at = text + sizeof text;
+    for (int i = 0; i < decimals; ++i) {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    *--at = '.';
+    if (digits != 0 || decimals == 0) {
+        do {
+            *--at = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        } while (digits != 0);
+    }
+    if (sign) *--at = '-';
+    const auto length = static_cast<std::size_t>(text + sizeof text - at);
+    append_fitted(out, length, width, [&] { out.append(at, length); });
+    return true;
+}
+
 void append_fixed(std::string& out, double value, int width, int decimals) {
     if (!std::isfinite(value)) {
         out.append(static_cast<std::size_t>(std::max(width, 0)), '*');
         return;
     }
+    if (append_fixed_quickly(out, value, width, decimals)) return;
     Decimal x = to_decimal(value);
     int int_digits = x.zero ? 0 : x.exponent;
     int keep = int_digits + decimals;
@@ -412,11 +454,20 @@ std::string edit_general(double value, int width, int significant) {
 }
 
 std::size_t text_length(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    // The bytes less the UTF-8 continuation bytes (10xxxxxx), counted eight
+    // at a time: a byte's top bit where the bit below it is clear.
+    std::size_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        continuations += static_cast<std::size_t>(
+            std::popcount(w & ~(w << 1) & std::uint64_t{0x8080808080808080}));
     }
-    return n;
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++continuations;
+    }
+    return text.size() - continuations;
 }
 
 std::string_view text_prefix(std::string_view text, std::size_t characters) {

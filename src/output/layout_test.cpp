@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
+#include <string>
 
 namespace tavrin {
 namespace {
@@ -61,6 +66,102 @@ TEST(FieldEditing, RoundingWorksOnTheSixteenDigitString) {
     EXPECT_EQ(edit_general(1.0e-5, 13, 7), " .1000000E-04");
 }
 
+// F editing as the rule states it, written from the rule alone: the value
+// as 16 significant digits (printf's %.15e), those digits rounded half away
+// from zero to d decimals, no zero before the point, no sign on a zero.
+std::string fixed_by_the_rule(double value, int width, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15e", value);
+    const bool negative = text[0] == '-';
+    std::string digits;
+    const char* p = text + (negative ? 1 : 0);
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    int exponent = std::atoi(p + 1) + 1;  // value = 0.digits x 10^exponent
+    if (digits.find_first_not_of('0') == std::string::npos) exponent = 0;
+    const int keep = exponent + decimals;  // how many of the digits stay
+    std::string whole_and_fraction;        // all digits from 10^(exponent-1) down
+    if (keep < 0) {
+        whole_and_fraction = "0";
+    } else {
+        std::string d = digits;
+        d.resize(static_cast<std::size_t>(std::max(keep, 0)) + 1, '0');
+        const bool up = d[static_cast<std::size_t>(keep)] >= '5';
+        d.resize(static_cast<std::size_t>(keep));
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0 && d[static_cast<std::size_t>(i)] == '9'; --i)
+                d[static_cast<std::size_t>(i)] = '0';
+            if (i >= 0) {
+                ++d[static_cast<std::size_t>(i)];
+            } else {
+                d.insert(d.begin(), '1');
+                ++exponent;
+            }
+        }
+        whole_and_fraction = d;
+    }
+    // As an integer part and d decimals.
+    std::string int_part, fraction;
+    if (keep < 0) {
+        fraction.assign(static_cast<std::size_t>(decimals), '0');
+    } else if (exponent > 0) {
+        int_part = whole_and_fraction.substr(0, static_cast<std::size_t>(exponent));
+        fraction = whole_and_fraction.substr(static_cast<std::size_t>(exponent));
+    } else {
+        fraction = std::string(static_cast<std::size_t>(-exponent), '0') + whole_and_fraction;
+    }
+    fraction.resize(static_cast<std::size_t>(decimals), '0');
+    const bool zero = (int_part + fraction).find_first_not_of('0') == std::string::npos;
+    if (int_part.find_first_not_of('0') == std::string::npos) int_part.clear();
+    if (int_part.empty() && decimals == 0) int_part = "0";
+    const std::string field = (negative && !zero ? "-" : "") + int_part + "." + fraction;
+    if (field.size() > static_cast<std::size_t>(width))
+        return std::string(static_cast<std::size_t>(width), '*');
+    return std::string(static_cast<std::size_t>(width) - field.size(), ' ') + field;
+}
+
+// Random values of every size, and values at and next to the halves where
+// the two roundings decide, edited in every width and number of decimals
+// that the layouts use, agree with the rule character for character.
+TEST(FieldEditing, FixedFieldsFollowTheRuleForAnyValue) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> magnitude(-12, 13), decimals_of(0, 9);
+    for (int i = 0; i < 200000; ++i) {
+        const int d = decimals_of(random);
+        double v = std::ldexp(unit(random), 0) * std::pow(10.0, magnitude(random));
+        if (i % 3 == 0) {
+            // On a half of the last decimal, or a unit in the last place off it.
+            v = (std::round(v * std::pow(10.0, d)) + 0.5) / std::pow(10.0, d);
+            if (i % 2 == 0) v = std::nextafter(v, i % 4 == 0 ? 1e300 : -1e300);
+        }
+        const int width = 16;
+        ASSERT_EQ(edit_fixed(v, width, d), fixed_by_the_rule(v, width, d))
+            << std::hexfloat << v << " F" << width << "." << d;
+        ASSERT_EQ(edit_fixed(v, 9, d), fixed_by_the_rule(v, 9, d)) << std::hexfloat << v;
+    }
+}
+
+// Columns are counted in characters: a UTF-8 character of two, three or
+// four bytes takes one, wherever it falls among the bytes counted at once.
+TEST(FieldEditing, TextLengthCountsCharactersNotBytes) {
+    const struct {
+        std::string text;
+        std::size_t characters;
+    } cases[] = {
+        {"", 0},
+        {"plain ASCII text", 16},
+        {"\u221Ab1", 3},
+        {"1234567\u221A", 8},
+        {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9", 9},
+        {"abcdefgh\U0001F600ij\u20AC", 12},
+        {std::string(75, ' ') + "\u221A(b1)", 80},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_length(c.text), c.characters) << c.text;
+}
+
 TEST(FieldEditing, IntegersAndTexts) {
     EXPECT_EQ(edit_integer(0, 4), "   0");
     EXPECT_EQ(edit_integer(-999, 4), "-999");
@@ -96,8 +197,7 @@ TEST(LayoutWalk, CharacterRunsGiveOneCharacterToEachField) {
     append_chars(items, std::string("C"));
     items.emplace_back(1.5);
     append_chars(items, std::string("xyz"));
-    EXPECT_EQ(Layout("(3A2, F4.1, 1X, A1, A3, A1)").compose(items).lines.at(0),
-              " A B C 1.5 x  yz");
+    EXPECT_EQ(Layout("(3A2, F4.1, 1X, A1, A3, A1)").compose(items).lines.at(0), " A B C 1.5 x  yz");
     Items row;
     append_chars(row, "abcde");
     Composition c = Layout("(1X, (2A1))").compose(row);

@@ -7,29 +7,60 @@
 
 namespace tavrin {
 
+namespace {
+
+// What a report file is handed at a time: a listing of a million lines is
+// written in some thousand pieces rather than line by line.
+constexpr std::size_t report_piece = 64 * 1024;
+
+}  // namespace
+
 void OutputUnit::write(const Composition& lines) {
     std::string& text = device_text_;
     text.clear();
     if (file_) {
         for (std::size_t i = 0; i < lines.lines.size(); ++i) {
-            text += lines.lines[i];
-            if (!(lines.open && i + 1 == lines.lines.size())) text += "\r\n";
+            pending_ += lines.lines[i];
+            if (!(lines.open && i + 1 == lines.lines.size())) pending_ += "\r\n";
         }
-        // Flushed line by line: a session that ends abruptly keeps every
-        // completed report line.
-        if (!file_->write(text.data(), text.size()) || !file_->flush()) {
-            static const Layout failed(
-                "(' The report file could not be written and has been closed.')");
-            // The file keeps whole lines only: the line that did not fit goes.
-            file_->cut_back(file_bytes_);
-            fail(failed);
-        } else {
-            file_bytes_ += text.size();
-        }
+        if (pending_.size() >= report_piece) write_pending();
     } else if (printer_) {
         printer_control_.render(lines, text);
         if (!printer_->write(text) || !printer_->flush()) fail_printer();
     }
+}
+
+void OutputUnit::write_pending() {
+    if (!file_ || pending_.empty()) return;
+    auto write = [this](std::string_view text) {
+        if (file_->write(text.data(), text.size()) && file_->flush()) {
+            file_bytes_ += text.size();
+            return true;
+        }
+        file_->cut_back(file_bytes_);
+        return false;
+    };
+    bool written = write(pending_);
+    // A piece the file did not take (a full disk) is written again line by
+    // line, so that the file keeps every whole line that fits, and no part
+    // of the line that does not.
+    for (std::size_t at = 0; !written && at < pending_.size();) {
+        std::size_t end = pending_.find("\r\n", at);
+        end = end == std::string::npos ? pending_.size() : end + 2;
+        if (!write(std::string_view(pending_).substr(at, end - at))) break;
+        at = end;
+        written = at == pending_.size();
+    }
+    pending_.clear();
+    if (!written) {
+        static const Layout failed(
+            "(' The report file could not be written and has been closed.')");
+        fail(failed);
+    }
+}
+
+void OutputUnit::flush() {
+    write_pending();
 }
 
 // The printer command has ended with an error, could not take the lines, or
@@ -57,6 +88,7 @@ void OutputUnit::use_file(std::unique_ptr<ByteFile> file) {
     close();
     file_ = std::move(file);
     file_bytes_ = 0;
+    pending_.clear();
 }
 
 void OutputUnit::use_printer(std::unique_ptr<TextSink> printer) {
@@ -66,6 +98,7 @@ void OutputUnit::use_printer(std::unique_ptr<TextSink> printer) {
 }
 
 void OutputUnit::close() {
+    write_pending();
     if (file_) file_->flush();
     file_.reset();
     if (printer_ && (!printer_->write(printer_control_.finish()) || !printer_->flush() ||

@@ -26,6 +26,12 @@ public:
     void write(const Composition& lines);
     void write(const Layout& layout, const Items& items = {});
 
+    // Hands the report file the lines it has been given: they are written
+    // to it in pieces of 64 KB of whole lines, and what is left when a
+    // command ends is written then, so that the file holds every line of
+    // the commands that have ended and, whatever happens, only whole lines.
+    void flush();
+
     void use_file(std::unique_ptr<ByteFile> file);
     void use_printer(std::unique_ptr<TextSink> printer);
     // Closes a report file or the printer; the output unit is the screen again.
@@ -40,6 +46,7 @@ public:
 private:
     void fail(const Layout& message);
     void fail_printer();
+    void write_pending();
 
     std::unique_ptr<ByteFile> file_;
     std::unique_ptr<TextSink> printer_;
@@ -47,6 +54,7 @@ private:
     Screen* failures_ = nullptr;
     bool ever_failed_ = false;
     std::size_t file_bytes_ = 0;  // the whole lines in the report file
+    std::string pending_;         // lines not yet handed to the file
     // Reused from line to line, so that writing a line allocates nothing.
     Composition composed_;
     std::string device_text_;

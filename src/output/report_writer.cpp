@@ -4,8 +4,10 @@ namespace tavrin {
 
 void ReportWriter::compose(const Layout& layout, const Items& items) {
     layout.compose(items, composed_);
-    buffer_.assign(composed_.lines.empty() ? std::string_view()
-                                           : text_prefix(composed_.lines.front(), width));
+    // A line of no more bytes than columns needs no cutting.
+    const std::string_view line =
+        composed_.lines.empty() ? std::string_view() : std::string_view(composed_.lines.front());
+    buffer_.assign(line.size() <= width ? line : text_prefix(line, width));
     buffer_.append(width - text_length(buffer_), ' ');
 }
 

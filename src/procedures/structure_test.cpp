@@ -52,7 +52,7 @@ struct StructureRun {
     }
     std::vector<double> x, y, xc, yc;
     Report report;
-    std::string file() const { return report.file(); }
+    std::string file() { return report.file(); }
 };
 
 // X = 1..6, Y = 1, 3, 2, 5, 4, 6 and the error variance ratio 2: means 3.5,

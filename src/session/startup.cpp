@@ -93,6 +93,8 @@ Outcome execute(Session& s, const Command& command) {
         s.output_unit.write(interrupted);
         outcome = Outcome::keep_flag;
     }
+    // The report file holds every line of a command that has ended.
+    s.output_unit.flush();
     if (outcome == Outcome::error) {
         if (from_file) s.command_file_failed = true;
         s.command_file.reset();
