@@ -346,27 +346,33 @@ void append_integer(std::string& out, long long value, int width) {
     append_fitted(out, length, width, [&] { out.append(buf, length); });
 }
 
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 // The common case of a listing, without the decimal digits: |value|·10^d
 // below 10^12 and not within a thousandth of a half. The 16 digits the
 // editing rounds first lie within 6E-16 of the value, and the product is
 // within 1.2E-16 of |value|·10^d, so neither can move it across the half:
-// the field's digits are those of the nearest whole number to the product.
-// False, with nothing written, otherwise.
-bool append_fixed_quickly(std::string& out, double value, int width, int decimals) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+// the field's digits are those of the nearest whole number to the product,
+// followed by `trailing` blanks. False, with nothing written, otherwise,
+// and when those digits reach `most` (a G field whose rounding carries
+// into a new digit).
+bool append_fixed_quickly(std::string& out, double value, int width, int decimals, int trailing = 0,
+                          long long most = LLONG_MAX) {
     if (decimals < 0 || decimals > 9) return false;
-    const double scaled = std::fabs(value) * powers[decimals];
+    const double scaled = std::fabs(value) * powers_of_ten[decimals];
     if (!(scaled < 1e12)) return false;
     // The whole part and the fraction of the product, both exact.
     const auto whole = static_cast<long long>(scaled);
     const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) <= 1e-3) return false;
     long long digits = fraction > 0.5 ? whole + 1 : whole;
+    if (digits >= most) return false;
     const bool sign = value < 0 && digits != 0;
     // The field from its right end: the decimals, the point, the integer
     // part (none when it is 0 and there are decimals), the sign.
-    char text[32];
+    char text[40];
     char* at = text + sizeof text;
+    for (int i = 0; i < trailing; ++i) *--at = ' ';
     for (int i = 0; i < decimals; ++i) {
         *--at = static_cast<char>('0' + digits % 10);
         digits /= 10;
@@ -402,11 +408,28 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
     append_fixed_text(out, x, x.negative, int_digits, decimals, 0, width);
 }
 
+// G editing's fixed form for a value in [10^(E-1), 10^E), 0 <= E <= d (or
+// zero), as F editing with d - E decimals, when the value is not so near
+// 10^E that its 16 digits could round up to it. False otherwise.
+bool append_general_quickly(std::string& out, double value, int width, int significant) {
+    if (significant < 1 || significant > 9) return false;
+    const double size = std::fabs(value);
+    int exponent = 0;
+    if (size != 0.0) {
+        if (!(size >= 0.1)) return false;
+        while (exponent <= significant && size >= powers_of_ten[exponent]) ++exponent;
+        if (exponent > significant || size > powers_of_ten[exponent] * (1 - 1e-15)) return false;
+    }
+    return append_fixed_quickly(out, value, width, significant - exponent, 4,
+                                static_cast<long long>(powers_of_ten[significant]));
+}
+
 void append_general(std::string& out, double value, int width, int significant) {
     if (!std::isfinite(value)) {
         out.append(static_cast<std::size_t>(std::max(width, 0)), '*');
         return;
     }
+    if (append_general_quickly(out, value, width, significant)) return;
     Decimal x = to_decimal(value);
     int exponent = x.zero ? 0 : x.exponent;
     if (exponent >= 0 && exponent <= significant) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -141,6 +142,46 @@ TEST(FieldEditing, FixedFieldsFollowTheRuleForAnyValue) {
         ASSERT_EQ(edit_fixed(v, width, d), fixed_by_the_rule(v, width, d))
             << std::hexfloat << v << " F" << width << "." << d;
         ASSERT_EQ(edit_fixed(v, 9, d), fixed_by_the_rule(v, 9, d)) << std::hexfloat << v;
+    }
+}
+
+// G editing in its fixed form as the rule states it, from the F editing
+// above: d - E decimals for a value of exponent E in 0..d, one decimal fewer
+// when the rounding carries into a new leading digit, four blanks after.
+std::string general_fixed_by_the_rule(double value, int width, int significant) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15e", value);
+    const int exponent = value == 0.0 ? 0 : std::atoi(std::strchr(text, 'e') + 1) + 1;
+    std::string field = fixed_by_the_rule(value, 40, significant - exponent);
+    const std::size_t point = field.find('.');
+    const std::size_t first = field.find_first_not_of(" -");
+    if (first < point && point - first > static_cast<std::size_t>(exponent)) {
+        field = fixed_by_the_rule(value, 40, std::max(significant - exponent - 1, 0));  // carried
+    }
+    field = field.substr(field.find_first_not_of(' ')) + "    ";
+    if (field.size() > static_cast<std::size_t>(width))
+        return std::string(static_cast<std::size_t>(width), '*');
+    return std::string(static_cast<std::size_t>(width) - field.size(), ' ') + field;
+}
+
+// Values between 0.1 and 10^d, and those just below a power of ten where
+// the rounding carries, edited in G fields agree with the rule.
+TEST(FieldEditing, GeneralFieldsInFixedFormFollowTheRule) {
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> mantissa(0.1, 1.0);
+    std::uniform_int_distribution<int> significant_of(1, 9);
+    for (int i = 0; i < 200000; ++i) {
+        const int d = significant_of(random);
+        std::uniform_int_distribution<int> exponent_of(0, d);
+        double v = mantissa(random) * std::pow(10.0, exponent_of(random));
+        if (i % 5 == 0)
+            v = std::pow(10.0, exponent_of(random)) *
+                (1 - std::pow(10.0, -d - 1) * mantissa(random));
+        if (i % 7 == 0) v = 0.0;
+        if (i % 2 == 0) v = -v;
+        if (!(std::fabs(v) < std::pow(10.0, d)) || (v != 0 && std::fabs(v) < 0.1)) continue;
+        ASSERT_EQ(edit_general(v, 16, d), general_fixed_by_the_rule(v, 16, d))
+            << std::hexfloat << v << " G16." << d;
     }
 }
 
