@@ -174,6 +174,13 @@ TEST(Interrupt, StopsAComputationAtTheNextSafePoint) {
          "Step   1 of   7.   Please stand by...\n",
          " Command interrupted.\r\n",
          "Step   7 of"},
+        // A MONITOR listing stops at the line after the one shown.
+        {"ISOTONE",
+         {"USE D", "MONITOR ON", "OUTPUT R", "ISOTONE Y X", "MONITOR ON"},
+         "Y-isotonized",
+         "Y-isotonized         weight",
+         "",
+         "1.000000"},
         // ACE stops before the third iteration; the two lines shown are in
         // the report file, then the message.
         {"ACE",

@@ -30,26 +30,46 @@ void OutputUnit::write(const Composition& lines) {
     }
 }
 
+// The lines are handed to the file in writes that each stay within one of
+// its pages of 4 KB where they can: the host copies a write page by page
+// and, when the process is killed, may stop between two pages, but never
+// inside one. So a killed session leaves whole lines, as it did when each
+// line was written by itself; a line that crosses a page boundary is still
+// written by itself.
 void OutputUnit::write_pending() {
     if (!file_ || pending_.empty()) return;
-    auto write = [this](std::string_view text) {
-        if (file_->write(text.data(), text.size()) && file_->flush()) {
-            file_bytes_ += text.size();
-            return true;
-        }
-        file_->cut_back(file_bytes_);
-        return false;
+    constexpr std::size_t page = 4096;
+    auto line_end = [this](std::size_t from) {
+        const std::size_t end = pending_.find("\r\n", from);
+        return end == std::string::npos ? pending_.size() : end + 2;
     };
-    bool written = write(pending_);
-    // A piece the file did not take (a full disk) is written again line by
-    // line, so that the file keeps every whole line that fits, and no part
-    // of the line that does not.
-    for (std::size_t at = 0; !written && at < pending_.size();) {
-        std::size_t end = pending_.find("\r\n", at);
-        end = end == std::string::npos ? pending_.size() : end + 2;
-        if (!write(std::string_view(pending_).substr(at, end - at))) break;
-        at = end;
-        written = at == pending_.size();
+    bool written = true;
+    for (std::size_t at = 0; written && at < pending_.size();) {
+        const std::size_t room = page - file_bytes_ % page;
+        std::size_t end = line_end(at);
+        for (std::size_t next = end;
+             end < pending_.size() && (next = line_end(end)) - at <= room;) {
+            end = next;
+        }
+        const std::string_view piece = std::string_view(pending_).substr(at, end - at);
+        written = file_->write(piece.data(), piece.size()) && file_->flush();
+        if (written) {
+            file_bytes_ += piece.size();
+            at = end;
+            continue;
+        }
+        // A full disk: the lines of the piece that fit are kept, each whole,
+        // and no part of the line that does not.
+        file_->cut_back(file_bytes_);
+        for (std::size_t line = at; line < end;) {
+            const std::size_t next = line_end(line);
+            if (!file_->write(pending_.data() + line, next - line) || !file_->flush()) {
+                file_->cut_back(file_bytes_);
+                break;
+            }
+            file_bytes_ += next - line;
+            line = next;
+        }
     }
     pending_.clear();
     if (!written) {
@@ -101,8 +121,8 @@ void OutputUnit::close() {
     write_pending();
     if (file_) file_->flush();
     file_.reset();
-    if (printer_ && (!printer_->write(printer_control_.finish()) || !printer_->flush() ||
-                     !printer_->close())) {
+    if (printer_ &&
+        (!printer_->write(printer_control_.finish()) || !printer_->flush() || !printer_->close())) {
         fail_printer();
     }
     printer_.reset();

@@ -24,6 +24,8 @@ public:
     // which on the screen: " Plot saved as NAME-1.SVG". A name is used once,
     // also by a picture that could not be written.
     void save(std::string_view picture);
+    // Whether Ctrl-C has stopped the command: no more of its plots are made.
+    bool command_stopped() { return screen_.interrupted(); }
 
 private:
     FileSystem& files_;

@@ -44,6 +44,7 @@ void ReportWriter::send_buffer(bool to_screen) {
 }
 
 void ReportWriter::emit(int before, int after) {
+    if (screen_.interrupted()) return;
     if (before != -1) {
         empty_lines(before, true);
         send_buffer(true);

@@ -21,10 +21,13 @@ public:
     // not written is blank.
     void compose(const Layout& layout, const Items& items = {});
     // Sends the buffer: `before` empty lines (-1: the buffer is not sent,
-    // only the empty lines after it), the line, `after` empty lines.
+    // only the empty lines after it), the line, `after` empty lines. Once
+    // Ctrl-C has stopped the command (each line is a safe point: a listing
+    // of a million cases is long), nothing more of its report is sent.
     void emit(int before, int after);
     // Composes and emits in one step.
     void line(const Layout& layout, const Items& items, int before = 0, int after = 0) {
+        if (screen_.interrupted()) return;
         compose(layout, items);
         emit(before, after);
     }

@@ -162,6 +162,7 @@ std::optional<std::string> draw_on_screen(const GraphicsContext& context,
 // ranges give no file and no message: the character plot, where there is
 // one, has told of them.
 void draw_to_file(const PlotFileContext& context, const PlotDescription& description) {
+    if (context.files.command_stopped()) return;
     std::optional<std::string> figure = svg_figure(description);
     if (figure) context.files.save(*figure);
 }
