@@ -46,47 +46,58 @@ void append_integer(std::string& out, long v) {
     out.append(buffer, end);
 }
 
-void append_number(std::string& out, double v) {
+// Writes the number at `p` (at most 400 characters), returns its end.
+char* put_number(char* p, double v) {
     // A coordinate of the page (well inside ±2^31 hundredths) whose
     // hundredths are not near a half: v·100 rounded to the nearest whole is
     // then what the decimal rounding of v to two places gives, and is
     // written without the general conversion.
     const double hundredths = v * 100.0;
     if (std::fabs(hundredths) < 1e9) {
-        const double whole = std::nearbyint(hundredths);
-        if (std::fabs(hundredths - whole) < 0.49) {
-            auto h = static_cast<long>(whole);
-            if (h < 0) out += '-';
-            h = std::labs(h);
-            append_integer(out, h / 100);
+        const auto toward_zero = static_cast<long>(hundredths);
+        const double rest = std::fabs(hundredths - static_cast<double>(toward_zero));
+        if (std::fabs(rest - 0.5) > 0.01) {
+            long h = std::labs(toward_zero) + (rest > 0.5 ? 1 : 0);
+            if (h != 0 && hundredths < 0) *p++ = '-';
+            p = std::to_chars(p, p + 24, h / 100).ptr;
             if (const long cents = h % 100; cents != 0) {
-                out += '.';
-                out += static_cast<char>('0' + cents / 10);
-                if (cents % 10 != 0) out += static_cast<char>('0' + cents % 10);
+                *p++ = '.';
+                *p++ = static_cast<char>('0' + cents / 10);
+                if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
             }
-            return;
+            return p;
         }
     }
-    char buffer[400];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+    char* const start = p;
+    auto [end, error] = std::to_chars(p, p + 400, v, std::chars_format::fixed, 2);
     if (error != std::errc()) {
-        out += '0';
-        return;
+        *p = '0';
+        return p + 1;
     }
-    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    while (text.back() == '0') text.remove_suffix(1);
-    if (text.back() == '.') text.remove_suffix(1);
-    if (text == "-0") text = "0";
-    out += text;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    if (end - start == 2 && start[0] == '-' && start[1] == '0') {
+        *start = '0';
+        return start + 1;
+    }
+    return end;
+}
+
+void append_number(std::string& out, double v) {
+    char buffer[400];
+    out.append(buffer, put_number(buffer, v));
 }
 
 void attribute(std::string& out, std::string_view name, double v) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    append_number(out, v);
-    out += '"';
+    char buffer[440];
+    char* p = buffer;
+    *p++ = ' ';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '=';
+    *p++ = '"';
+    p = put_number(p, v);
+    *p++ = '"';
+    out.append(buffer, p);
 }
 
 // Text as XML character data: printable ASCII, "?" for any other byte
@@ -450,11 +461,16 @@ private:
             for (std::size_t i = 0; i < centres.size(); ++i) {
                 const Point& c = centres[i];
                 if (!spots.take(i, c)) continue;
-                out += "<circle";
-                attribute(out, "cx", c.x);
-                attribute(out, "cy", c.y);
-                attribute(out, "r", figure::marker_radius);
-                out += "/>\n";
+                // One element in one append: a plot has thousands.
+                char element[900];
+                char* p = std::copy_n("<circle cx=\"", 12, element);
+                p = put_number(p, c.x);
+                p = std::copy_n("\" cy=\"", 6, p);
+                p = put_number(p, c.y);
+                p = std::copy_n("\" r=\"", 5, p);
+                p = put_number(p, figure::marker_radius);
+                p = std::copy_n("\"/>\n", 4, p);
+                out.append(element, p);
             }
         } else {
             marker_paths(out, spots);
