@@ -65,6 +65,11 @@ expect 0 work-area "$tavrin" --work-area 5M "$dir/sub/good.script"
 expect 0 work-area-equals "$tavrin" --work-area=250K "$dir/sub/good.script"
 expect 2 work-area-small "$tavrin" --work-area 8000 "$dir/sub/good.script"
 has work-area-small "$dir/err" "tavrin: --work-area: '8000' is not a size from 8400 to 2000M values"
+# A large work area costs nothing until a command gathers cases into it.
+peak=$(python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tavrin" --work-area 2000M "$dir/sub/good.script")
+[ "$peak" -lt 50000 ] || { echo "FAIL work-area-memory: peak $peak kB"; failures=$((failures + 1)); }
 expect 2 work-area-word "$tavrin" --work-area=lots
 expect 2 work-area-missing "$tavrin" --work-area
 has work-area-missing "$dir/err" "tavrin: --work-area needs a size"
