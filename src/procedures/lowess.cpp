@@ -78,38 +78,44 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     // r/h and w/total as products with the reciprocals, formed once per fit:
     // within a unit in the last place of the quotients, and a division per
     // point (several times a product's cost) saved.
+    // Each pass below sets the weights it needs and sums in the same
+    // loop: four passes over the window in all, each weight computed and
+    // each sum taken in the order they always were.
     const double inverse_h = 1.0 / h;  // unused when h = 0: every r is then <= h1
-    for (int j = nleft; j <= nrt; ++j) {
+    const double total = interleaved_sum(nleft, nrt, [&](int j) {
         const double r = std::fabs(x(j) - xs);
         const double q = r * inverse_h;
         const double t = 1.0 - q * q * q;
         double weight = r <= h1 ? 1.0 : t * t * t;
         if (use_rw) weight = rw(j) * weight;
-        w(j) = r <= h9 ? weight : 0.0;
-    }
-    const double total = interleaved_sum(nleft, nrt, [&](int j) { return w(j); });
+        return w(j) = r <= h9 ? weight : 0.0;
+    });
     if (!(total > 0.0)) return false;
 
     // The line is fitted in x measured from xs: the weighted mean of x is
     // xs + a and x(j) - (xs + a) is (x(j) - xs) - a, so a large common part
     // of the x values (an offset of the data) costs none of their digits.
     const double inverse_total = 1.0 / total;
-    for (int j = nleft; j <= nrt; ++j) w(j) *= inverse_total;
-    if (h > 0.0) {
-        const double a = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * (x(j) - xs); });
-        const double c = interleaved_sum(nleft, nrt, [&](int j) {
-            const double d = (x(j) - xs) - a;
-            return w(j) * d * d;
-        });
-        // Too little spread in x for a slope: the fit stays a weighted mean.
-        // (The bound is the method's own, a thousandth of the x range: a
-        // fraction of the data's spread, not a rounding tolerance.)
-        if (std::sqrt(c) > 0.001 * range) {
-            const double b = -a / c;  // (xs minus the weighted mean of x) / c
-            for (int j = nleft; j <= nrt; ++j) w(j) *= b * ((x(j) - xs) - a) + 1.0;
-        }
+    if (!(h > 0.0)) {
+        ys = interleaved_sum(nleft, nrt, [&](int j) { return (w(j) *= inverse_total) * y(j); });
+        return true;
     }
-    ys = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * y(j); });
+    const double a =
+        interleaved_sum(nleft, nrt, [&](int j) { return (w(j) *= inverse_total) * (x(j) - xs); });
+    const double c = interleaved_sum(nleft, nrt, [&](int j) {
+        const double d = (x(j) - xs) - a;
+        return w(j) * d * d;
+    });
+    // Too little spread in x for a slope: the fit stays a weighted mean.
+    // (The bound is the method's own, a thousandth of the x range: a
+    // fraction of the data's spread, not a rounding tolerance.)
+    if (std::sqrt(c) > 0.001 * range) {
+        const double b = -a / c;  // (xs minus the weighted mean of x) / c
+        ys = interleaved_sum(nleft, nrt,
+                             [&](int j) { return (w(j) *= b * ((x(j) - xs) - a) + 1.0) * y(j); });
+    } else {
+        ys = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * y(j); });
+    }
     return true;
 }
 
