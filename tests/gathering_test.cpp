@@ -2,6 +2,8 @@
 // area: capacities, missing values, weights and the messages of each failure.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/variables.h"
 #include "session_harness.h"
 
@@ -72,6 +74,27 @@ TEST(Gathering, CaseCapacityFollowsTheColumnsPerCase) {
                 << shown;
         }
     }
+}
+
+// The work area only bounds the cases a command may take: the same file
+// gives the same reports in a work area just large enough and in the
+// largest one.
+TEST(Gathering, ReportsDoNotDependOnTheSizeOfTheWorkArea) {
+    std::vector<std::vector<double>> data;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = (i * 7919) % 3001 / 30.0;
+        data.push_back({std::sin(x / 7) * 10 + (i % 13) * 0.25, x, 1.0 + i % 3});
+    }
+    std::string shown[2];
+    for (int big = 0; big < 2; ++big) {
+        SessionRun session;
+        session.options.work_area_cells = big ? 2'000'000'000 : 18'000;
+        session.put_data("D.SYS", {"Y", "X", "W"}, data);
+        shown[big] = session.transcript({"USE D", "MONITOR ON", "LOWESS Y X", "ISOTONE Y X W",
+                                         "2PHASE Y X", "NORMAL", "DIP Y", "PEARSON Y X W"});
+    }
+    EXPECT_EQ(shown[0].find("too large"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0], shown[1]);
 }
 
 TEST(Gathering, WorkAreaSizesOfTheCommandLine) {
