@@ -172,7 +172,10 @@ struct Sums {
 // chosen by branches, so that the compiler keeps every running sum in a
 // register: a million cases take a few milliseconds a pass. Each group
 // still sees its values in case order.
-template <int pass>
+// With every case paired (`all_paired`), the X and Y groups of all cases
+// are those of the paired cases, value for value: the loop forms the paired
+// ones alone, and they are copied.
+template <int pass, bool all_paired>
 void sums_pass(Sums& s, const double* x, const double* y, int n) {
     const PowerOfTwo scaled(-s.k);
     auto visit = [](Group& g, double v) {
@@ -180,6 +183,23 @@ void sums_pass(Sums& s, const double* x, const double* y, int n) {
         if constexpr (pass == 1) g.add(v);
         if constexpr (pass == 2) g.add_square(v);
     };
+    if constexpr (all_paired) {
+        Group x_paired = s.x_paired, y_paired = s.y_paired, differences = s.differences;
+        double sp = s.sp;
+        for (int i = 0; i < n; ++i) {
+            const double xv = scaled(x[i]);
+            const double yv = scaled(y[i]);
+            visit(x_paired, xv);
+            visit(y_paired, yv);
+            visit(differences, xv - yv);
+            if constexpr (pass == 2) sp += x_paired.deviation(xv) * y_paired.deviation(yv);
+        }
+        s.x_all = s.x_paired = x_paired;
+        s.y_all = s.y_paired = y_paired;
+        s.differences = differences;
+        s.sp = sp;
+        return;
+    }
     Group x_all = s.x_all, x_only = s.x_only, x_paired = s.x_paired;
     Group y_all = s.y_all, y_only = s.y_only, y_paired = s.y_paired;
     Group differences = s.differences;
@@ -213,14 +233,23 @@ void sums_pass(Sums& s, const double* x, const double* y, int n) {
 Sums general_sums(const double* x, const double* y, int n) {
     Sums s;
     s.k = value_scale(x, y, n);
-    Group* groups[] = {&s.x_all,  &s.x_only,  &s.x_paired,   &s.y_all,
+    Group* groups[] = {&s.x_all,  &s.x_only,   &s.x_paired,   &s.y_all,
                        &s.y_only, &s.y_paired, &s.differences};
-    sums_pass<0>(s, x, y, n);
+    bool all_paired = true;
+    for (int i = 0; i < n && all_paired; ++i) all_paired = present(x[i]) && present(y[i]);
+    auto pass = [&]<int p>() {
+        if (all_paired) {
+            sums_pass<p, true>(s, x, y, n);
+        } else {
+            sums_pass<p, false>(s, x, y, n);
+        }
+    };
+    pass.template operator()<0>();
     for (Group* g : groups) g->settle();
     if (equal_within_rounding(s.differences)) s.differences.treat_as_constant();
-    sums_pass<1>(s, x, y, n);
+    pass.template operator()<1>();
     for (Group* g : groups) g->settle_mean();
-    sums_pass<2>(s, x, y, n);
+    pass.template operator()<2>();
     return s;
 }
 
