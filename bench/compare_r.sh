@@ -12,43 +12,15 @@
 # yardstick of speed only: its numbers are not TAVRIN's reference.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$root/build}")
+. "$root/bench/common.sh" "$@"
+prepare_build tavrin tavrin-data tavrin_bench
 
-# R, the CRAN packages that Debian ships and GNU time, besides the build's own.
-"$root/scripts/install-deps.sh" r-base-core r-cran-nortest r-cran-diptest r-cran-acepack time
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
-grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
-  echo "warning: $build is not a Release build; the figures mean little" >&2
-cmake --build "$build" --target tavrin tavrin-data tavrin_bench >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The median of the numbers on standard input, one a line.
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-# Wall and CPU (user + system) milliseconds of one run of a command, with
-# standard input from the file $1 and standard output to /dev/null.
-run_ms() {
-  local input=$1 t0 t1
-  shift
-  local TIMEFORMAT='%3U %3S'
-  t0=$EPOCHREALTIME
-  { time "$@" <"$input" >/dev/null 2>/dev/null; } 2>"$work/cpu"
-  t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" '{ printf "%.3f %.3f\n", (b - a) * 1000, ($1 + $2) * 1000 }' "$work/cpu"
-}
 # Times in seconds as microseconds or milliseconds.
 show_time() {
   awk -v s="$1" 'BEGIN { if (s < 1e-3) printf "%8.1f us", s * 1e6; else printf "%8.2f ms", s * 1e3 }'
 }
 
-echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores"
-echo "Load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "R: $(Rscript -e 'cat(R.version.string)' 2>/dev/null)"
+describe_machine
 echo
 
 # The same numbers for both: CSV files for R, system files made from them by
@@ -170,22 +142,10 @@ ACE Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10
 QUIT
 EOF
 echo "Timing the whole sessions ..." >&2
-session() {  # runs = $1, then the command; prints the medians of wall ms, CPU ms, peak kB
-  local runs=$1
-  shift
-  : >"$work/runs"
-  : >"$work/peaks"
-  for _ in $(seq "$runs"); do
-    run_ms /dev/null /usr/bin/time -v -o "$work/time.txt" "$@" >>"$work/runs"
-    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" >>"$work/peaks"
-  done
-  echo "$(cut -d' ' -f1 "$work/runs" | median) $(cut -d' ' -f2 "$work/runs" | median)" \
-    "$(median <"$work/peaks")"
-}
 cd "$work"
-read -r tavrin_wall tavrin_cpu tavrin_peak < <(session 11 "$build/tavrin" SESSION.CMD)
+read -r tavrin_wall tavrin_cpu tavrin_peak < <(measure 11 "$build/tavrin" SESSION.CMD)
 grep -q 'Iteration' SESSION.DAT || { echo "the TAVRIN session did not run to its end" >&2; exit 1; }
-read -r r_wall r_cpu r_peak < <(session 3 Rscript "$root/bench/compare_r.R" session "$work")
+read -r r_wall r_cpu r_peak < <(measure 3 Rscript "$root/bench/compare_r.R" session "$work")
 cd - >/dev/null
 echo "Whole session, every procedure at capacity (13 analyses, report to a file):"
 printf '  %-8s %10s %10s %16s\n' "" "wall" "CPU" "peak resident"

@@ -1,4 +1,5 @@
-# Timing shared by the R side of the benchmarks (compare_r.R, ace_profile.R).
+# Timing shared by the R side of the benchmarks (compare_r.R, ace_profile.R,
+# scale_r.R).
 
 # Calls f until a second has passed, in batches long enough for the clock
 # (at least a millisecond each); the median of the batches' times per call.
@@ -20,4 +21,19 @@ per_call <- function(f) {
     times <- c(times, (now() - t0) / k)
   }
   median(times)
+}
+
+# For a call that takes a while: the median over `runs` calls of its elapsed
+# and its CPU (user + system) seconds, each call after a garbage collection.
+# Elapsed time from the system clock, as proc.time() gives only milliseconds.
+per_run <- function(f, runs) {
+  times <- sapply(seq_len(runs), function(i) {
+    gc()
+    t0 <- Sys.time()
+    c0 <- proc.time()
+    f()
+    c1 <- proc.time()
+    c(as.numeric(Sys.time()) - as.numeric(t0), sum((c1 - c0)[c("user.self", "sys.self")]))
+  })
+  apply(times, 1, median)
 }
