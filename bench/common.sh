@@ -47,13 +47,15 @@ run_ms() {
 }
 
 # Runs a command $1 times under GNU time, input from /dev/null; prints the
-# medians of its wall ms, CPU ms and peak resident kB.
+# medians of its wall ms, CPU ms and peak resident kB. A function
+# before_run, where the caller defines one, runs (untimed) before each run.
 measure() {
   local runs=$1
   shift
   : >"$work/runs"
   : >"$work/peaks"
   for _ in $(seq "$runs"); do
+    if declare -F before_run >/dev/null; then before_run; fi
     run_ms /dev/null /usr/bin/time -v -o "$work/time.txt" "$@" >>"$work/runs"
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" >>"$work/peaks"
   done

@@ -143,7 +143,12 @@ QUIT
 EOF
 echo "Timing the whole sessions ..." >&2
 cd "$work"
+# Each run finds the folder as one session leaves it: the plot files of the
+# run before would otherwise pile up under new numbers, and every run would
+# write its plots beside more files than the one before.
+before_run() { rm -f SESSION-*.SVG; }
 read -r tavrin_wall tavrin_cpu tavrin_peak < <(measure 11 "$build/tavrin" SESSION.CMD)
+unset -f before_run
 grep -q 'Iteration' SESSION.DAT || { echo "the TAVRIN session did not run to its end" >&2; exit 1; }
 read -r r_wall r_cpu r_peak < <(measure 3 Rscript "$root/bench/compare_r.R" session "$work")
 cd - >/dev/null
