@@ -1,7 +1,7 @@
 // Diminishing-increment insertion sort (Shell 1959) with Knuth's gaps
 // h = 3h + 1 (Knuth, The Art of Computer Programming, vol. 3, 5.2.1), for
 // as many values as its table of gaps covers; beyond it, where its passes
-// grow faster than n log n, a comparison sort with ties in the order given.
+// grow faster than n log n, a radix sort with ties in the order given.
 #include "numeric/sort.h"
 
 #include <algorithm>
