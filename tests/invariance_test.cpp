@@ -990,6 +990,36 @@ std::string kind_of(const Transform& t) {
     return t.reorder ? "case order" : t.shifts() ? "shift" : "scaling";
 }
 
+// Whether a shift brings a variable's spread to within four times the band
+// in which values count as without spread: a standard deviation within ten
+// units of rounding of their mean. Values 1/16 apart shifted by 2^45 lie
+// eight units of their last place apart, and are rightly taken to be
+// constant there; such a shift is not one the statistics are invariant to.
+bool shift_meets_rounding(const Procedure& p, const std::vector<std::vector<double>>& rows,
+                          const Transform& t) {
+    for (std::size_t j = 0; j < p.roles.size(); ++j) {
+        const double shift = p.roles[j] == 'x' ? t.bx : p.roles[j] == 'y' ? t.by : 0.0;
+        if (shift == 0) continue;
+        double sum = 0, squares = 0;
+        int count = 0;
+        for (const auto& row : rows) {
+            if (row[j] == M) continue;
+            sum += row[j];
+            ++count;
+        }
+        if (count < 2) continue;
+        const double mean = sum / count;
+        for (const auto& row : rows) {
+            if (row[j] != M) squares += (row[j] - mean) * (row[j] - mean);
+        }
+        const double sd = std::sqrt(squares / (count - 1));
+        if (sd <= 4 * 10 * std::numeric_limits<double>::epsilon() * std::fabs(mean + shift)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Invariance : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
@@ -1003,7 +1033,7 @@ TEST_P(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
     ASSERT_NE(it, all.end());
     const Procedure& p = *it;
 
-    int shown = 0, runs = 0, disagreeing = 0;
+    int shown = 0, runs = 0, disagreeing = 0, passed_over = 0;
     std::map<std::string, std::pair<int, int>> by_kind;  // disagreeing, runs
     std::ostringstream detail;
     for (int index = 0; index < sets; ++index) {
@@ -1014,6 +1044,10 @@ TEST_P(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
         if (dump && index == 0)
             for (const auto& l : base.lines) std::cout << l << "\n";
         for (const Transform& t : transforms_for(p, index, g)) {
+            if (t.shifts() && shift_meets_rounding(p, rows, t)) {
+                ++passed_over;
+                continue;
+            }
             ++runs;
             ++by_kind[kind_of(t)].second;
             std::vector<std::string> problems =
@@ -1039,7 +1073,10 @@ TEST_P(Invariance, ReportsFollowShiftsScalingsAndCaseOrder) {
         summary << sep << kind << " " << counts.first << " of " << counts.second;
         sep = ", ";
     }
-    summary << ")\n";
+    summary << ")";
+    if (passed_over > 0)
+        summary << ", " << passed_over << " shifts to the rounding of the values passed over";
+    summary << "\n";
     std::cout << summary.str();
     EXPECT_EQ(disagreeing, 0) << detail.str() << summary.str();
 }

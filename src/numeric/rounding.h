@@ -17,8 +17,7 @@ inline constexpr double rounding_unit = std::numeric_limits<double>::epsilon();
 
 // How many units of rounding a quantity formed from its terms by a few
 // operations may carry: ten, as in R's t.test, which takes data to be
-// "essentially constant" when their standard error is below ten units of
-// their mean.
+// "essentially constant" when their spread is below ten units of their mean.
 inline constexpr double rounding_units = 10;
 
 // |quantity| within rounding_units of `terms`, the size of what it was
@@ -29,10 +28,12 @@ inline bool within_rounding(double quantity, double terms) {
 }
 
 // Values (a variable, or the differences of paired values) without spread:
-// their standard error (standard deviation over the square root of their
-// number) within ten units of rounding of their mean, or no spread at all.
-inline bool essentially_constant(double mean, double standard_error) {
-    return standard_error == 0.0 || within_rounding(standard_error, mean);
+// their standard deviation within ten units of rounding of their mean (the
+// size of the values it is formed from), or no spread at all. (R's t.test
+// compares the standard error, which shrinks as the cases grow in number;
+// the spread of the values themselves does not.)
+inline bool essentially_constant(double mean, double standard_deviation) {
+    return standard_deviation == 0.0 || within_rounding(standard_deviation, mean);
 }
 
 // Two quantities of one kind (two slopes, two candidate fits) that differ

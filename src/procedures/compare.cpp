@@ -10,6 +10,7 @@
 #include <string>
 
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "plots/character_plot.h"
 #include "procedures/pair_sums.h"
@@ -207,15 +208,15 @@ void differences_summary(ReportWriter& report, const double* d, int n, std::stri
 
     // The mean and the sum of squares about it from deviations from a
     // central difference (so that a common offset of the differences costs
-    // no digits); equal differences give exactly 0, and t = 0: their
-    // spread is zero exactly, with no tolerance. The differences themselves
-    // were brought near 1 by the caller when needed; mean, SD and SEM are
-    // shown in the data's units.
+    // no digits). Differences without spread (essentially constant: their
+    // SD within the rounding of their mean, as PAIRED and REGRESS judge
+    // them) give t = 0. The differences themselves were brought near 1 by
+    // the caller when needed; mean, SD and SEM are shown in the data's units.
     const CentredSums sums = centred_sums(d, n, 0);
     const double mean = sums.mean;
     const double sd = n > 1 ? std::sqrt(sums.sum_of_squares / (n - 1)) : 0;
     const double sem = sd / std::sqrt(n);
-    const double t = sem > 0 ? mean / sem : 0;
+    const double t = essentially_constant(mean, sd) ? 0 : mean / sem;
     const int df = n - 1;
     double p = 1;
     if (df > 0 && !std::isnan(t)) {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "procedures/pair_sums.h"
@@ -28,12 +29,11 @@ bool all_finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// b1 - b2, or exactly 0 when the slopes are equal as far as their rounding
-// can tell (within the sum of their slope_rounding bounds): equal slopes
-// give F = 0 and, with lines that fit perfectly, A = 0.
+// b1 - b2, or exactly 0 when the slopes are equal as far as their own
+// rounding can tell: equal slopes give F = 0 and, with lines that fit
+// perfectly, A = 0.
 double slope_difference(const GroupRegression& one, const GroupRegression& two) {
-    const double gap = one.slope - two.slope;
-    return std::fabs(gap) <= one.slope_rounding + two.slope_rounding ? 0.0 : gap;
+    return equal_within_rounding(one.slope, two.slope) ? 0.0 : one.slope - two.slope;
 }
 
 // The roots of A X^2 + 2 B X + C = 0 for the two lines and the critical
@@ -64,12 +64,11 @@ Region region_of_nonsignificance(const GroupRegression& one, const GroupRegressi
         intercepts * intercepts - k * (n / (n1 * n2) + m1 * m1 / one.sxx + m2 * m2 / two.sxx);
     double discriminant = b * b - a * c;
     // Lines that fit perfectly (k = 0) give a discriminant of exactly zero in
-    // theory; rounding of its two products must not lose the crossing point.
-    // Each product is within a few ε of its exact value, so their difference
-    // is known to within about 4ε·(B² + |A·C|); 16ε times the larger of the
-    // two is beyond that and is still rounding-sized.
-    const double scale = std::max(b * b, std::fabs(a * c));
-    if (discriminant < 0 && discriminant >= -16 * DBL_EPSILON * scale) discriminant = 0;
+    // theory; rounding of its two products must not lose the crossing point:
+    // a discriminant within the rounding of its terms B² and A·C is 0.
+    if (discriminant < 0 && within_rounding(discriminant, b * b + std::fabs(a * c))) {
+        discriminant = 0;
+    }
     Region region;
     if (!all_finite({a, b, c, discriminant}) || a == 0 || discriminant < 0) return region;
     const double d = std::sqrt(discriminant);
@@ -96,22 +95,16 @@ bool group_regression(const double* x, const double* y, int n, GroupRegression& 
     line.sxx = sums.sxx;
     line.syy = sums.syy;
     line.sxy = sums.sxy;
-    // Sxx from the exact deviations of a carrier of equal values is exactly 0.
-    if (!(line.sxx > 0)) return false;
+    // A carrier without spread (essentially constant; Sxx from the exact
+    // deviations of equal values is exactly 0) has no slope.
+    if (!(line.sxx > 0) || x_essentially_constant(sums, n)) return false;
     line.slope = line.sxy / line.sxx;
-    line.slope_rounding = rounding_bound(n) * (sums.abs_xy / line.sxx + std::fabs(line.slope));
     line.intercept = line.y_mean - line.slope * line.x_mean;
     // The residual sum of squares (1 - Sxy²/(Sxx·Syy))·Syy, summed from the
     // residuals themselves: the subtraction of the formula leaves rounding
-    // dust where the line fits perfectly. A residual within the rounding of
-    // the terms it is formed from (residual_is_rounding: a few n·ε of their
-    // magnitude) is 0.
-    line.sse = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double e = sums.deviation_y(y[i]) - line.slope * sums.deviation_x(x[i]);
-        const double size = sums.term_size_y(y[i]) + std::fabs(line.slope) * sums.term_size_x(x[i]);
-        if (!residual_is_rounding(e, size, n)) line.sse += e * e;
-    }
+    // dust where the line fits perfectly. A group whose every point lies on
+    // its line as far as rounding can tell has none.
+    line.sse = line_residuals(sums, line.slope, x, y, n).sum_of_squares;
     return true;
 }
 

@@ -25,14 +25,10 @@ struct GroupRegression {
     double slope = 0.0;
     double intercept = 0.0;
     double sse = 0.0;  // residual sum of squares
-    // How far the computed slope may lie from the exact one: the rounding of
-    // Sxy (rounding_bound(n) times the sum of |dx·dy|) over Sxx, and that of
-    // Sxx and the division.
-    double slope_rounding = 0.0;
 };
 
-// False when x is constant over the n cases: the slope, intercept and
-// residual sum of squares are then not set.
+// False when x has no spread over the n cases (essentially constant): the
+// slope, intercept and residual sum of squares are then not set.
 bool group_regression(const double* x, const double* y, int n, GroupRegression& line);
 
 // The analysis of the n cases of the response y, carrier x and grouping g at

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 
@@ -57,6 +58,24 @@ void centre_and_scale(double* x, int n) {
     const double middle = x[(n - 1) / 2];
     for (int i = 0; i < n; ++i) x[i] -= middle;
     scale_down(x, n, scaling_exponent(x, n));
+}
+
+// Whether the values have no spread as far as their rounding can tell:
+// essentially constant, their SD within the rounding of their mean
+// (numeric/rounding.h). Such a sample is a constant one: its deviations
+// from its middle value are all taken as 0, whatever the last bits of the
+// values leave of its variance.
+bool without_spread(const double* x, int n) {
+    const int e = scaling_exponent(x, n);
+    double mean = 0.0;
+    for (int i = 0; i < n; ++i) mean += std::ldexp(x[i], -e);
+    mean /= n;
+    double ss = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = std::ldexp(x[i], -e) - mean;
+        ss += d * d;
+    }
+    return essentially_constant(mean, std::sqrt(ss / (n - 1)));
 }
 
 }  // namespace
@@ -360,7 +379,11 @@ void normality_tests(ReportWriter& report, WorkArea& work, int k, int n_cases,
             continue;
         }
         sort_by_key(sample, n);
-        centre_and_scale(sample, n);
+        if (without_spread(sample, n)) {
+            std::fill_n(sample, n, 0.0);
+        } else {
+            centre_and_scale(sample, n);
+        }
         double epsilon = 0.0;
         int fault = w_coefficients(n, scratch, epsilon);
         ShapiroWilkResult sw = shapiro_wilk(sample, n, scratch, epsilon);

@@ -223,8 +223,10 @@ TEST(Lilliefors, LargeSamplesRescaleTheStatisticButNotTheSize) {
 }
 
 // The three tests do not depend on the data's origin and unit, nor on the
-// order of the cases: a copy shifted by an offset (1E12, 2^45, 1E15),
-// scaled by a power of two or reversed gives the same report. The first
+// order of the cases: a copy shifted by an offset (1E12, 2^45, 1E13),
+// scaled by a power of two or reversed gives the same report. (At 1E15,
+// values a quarter apart lie within ten units of their last place and are
+// rightly taken as constant.) The first
 // table of the three-value sets is worked exactly (rational mean and sum of
 // squares, the normal distribution to 50 digits): {1, 1.5, 4} has D .32752
 // and W = 27/31 (P .29828), {0, .25, 1} has D .29228 and W = 12/13 (P .46326).
@@ -250,7 +252,7 @@ TEST(NormalReport, SameReportUnderOffsetsScalesAndOrder) {
     };
     const Copy copies[] = {
         {"as given", 0, 0, false},    {"+ 1E12", 1e12, 0, false},   {"+ 2^45", 0x1p45, 0, false},
-        {"- 1E15", -1e15, 0, false},  {"* 2^60", 0, 60, false},     {"* 2^-60", 0, -60, false},
+        {"- 1E13", -1e13, 0, false},  {"* 2^60", 0, 60, false},     {"* 2^-60", 0, -60, false},
         {"* 2^300", 0, 300, false},   {"* 2^-300", 0, -300, false}, {"* 2^600", 0, 600, false},
         {"* 2^-600", 0, -600, false}, {"reversed", 0, 0, true},
     };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/central_value.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 
 namespace tavrin {
@@ -97,6 +98,41 @@ double PairSums::term_size_x(double x) const {
 
 double PairSums::term_size_y(double y) const {
     return std::fabs(times_power_of_two(y, -exponent_y) - central_y) + std::fabs(mean_dy);
+}
+
+namespace {
+
+bool essentially_constant_in_scaled_units(double mean, double sum_of_squares, int n) {
+    if (n < 2) return true;
+    return essentially_constant(mean, std::sqrt(sum_of_squares / (n - 1)));
+}
+
+}  // namespace
+
+bool x_essentially_constant(const PairSums& s, int n) {
+    return essentially_constant_in_scaled_units(s.central_x + s.mean_dx, s.sxx, n);
+}
+
+bool y_essentially_constant(const PairSums& s, int n) {
+    return essentially_constant_in_scaled_units(s.central_y + s.mean_dy, s.syy, n);
+}
+
+bool covariance_is_rounding(const PairSums& s) {
+    return within_rounding(s.sxy, s.abs_xy);
+}
+
+LineResiduals line_residuals(const PairSums& s, double slope, const double* x, const double* y,
+                             int n) {
+    LineResiduals line;
+    line.on_line = true;
+    for (int i = 0; i < n; ++i) {
+        const double e = s.deviation_y(y[i]) - slope * s.deviation_x(x[i]);
+        const double terms = s.term_size_y(y[i]) + std::fabs(slope) * s.term_size_x(x[i]);
+        line.on_line = line.on_line && within_rounding(e, terms);
+        line.sum_of_squares += e * e;
+    }
+    if (line.on_line) line.sum_of_squares = 0;
+    return line;
 }
 
 PairSums pair_sums(const double* x, const double* y, int n) {

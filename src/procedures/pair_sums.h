@@ -8,8 +8,6 @@
 // by a power of two (exact) before anything is squared.
 #pragma once
 
-#include <cfloat>
-
 namespace tavrin {
 
 struct PairSums {
@@ -56,26 +54,28 @@ CentredSums centred_sums(const double* v, int n, int e);
 // 0.10000000000000002.
 bool varies(const double* v, int n);
 
-// Rounding of a sum of n terms, each formed from data values and means by a
-// few roundings: a computed sum of n such terms lies within
-// rounding_bound(n) times the sum of their magnitudes of its exact value
-// (the standard bound (n - 1)·ε for the summation plus a few ε for forming
-// each term, doubled for safety). A quantity that is no larger than this is
-// zero as far as the data can tell.
-inline double rounding_bound(int n) {
-    return 2 * (n + 4) * DBL_EPSILON;
-}
+// Whether x (or y) has no spread: essentially constant (its standard
+// deviation from Sxx within the rounding of its mean, numeric/rounding.h),
+// whatever rounding leaves of its computed sum of squares.
+bool x_essentially_constant(const PairSums& s, int n);
+bool y_essentially_constant(const PairSums& s, int n);
 
-// True when the residual r = dy - b·dx of a point, computed from its
-// deviations and a slope b that was itself computed from n such points, is
-// within the rounding of the terms that make it up: the point lies on the
-// line as far as the computation can tell. size is the magnitude of those
-// terms, size_y + |b|·size_x (PairSums::term_size_x, term_size_y: the point's
-// difference from the central value and the mean difference); the bound is
-// rounding_bound(n) times it (the slope's own relative error is of that
-// order, and so is its effect on b·dx).
-inline bool residual_is_rounding(double r, double size, int n) {
-    return (r < 0 ? -r : r) <= rounding_bound(n) * size;
-}
+// A covariance that is zero as far as its terms can tell: the sum of the
+// products dx·dy within the rounding of the sum of their magnitudes. Smaller
+// values are dust that an offset or a reordering of the data would change.
+bool covariance_is_rounding(const PairSums& s);
+
+// The residuals dy - b·dx of the regression of y on x through the means with
+// slope b (in the scaled units of the sums): their sum of squares, from
+// every residual, and whether every residual lies within the rounding of
+// its own terms (the point's deviation and b times the other's: term_size_y
+// + |b|·term_size_x), so that the points lie on the line as far as the data
+// can tell. Then the sum is 0: it is never made of some residuals alone.
+struct LineResiduals {
+    double sum_of_squares = 0;
+    bool on_line = false;
+};
+LineResiduals line_residuals(const PairSums& s, double slope, const double* x, const double* y,
+                             int n);
 
 }  // namespace tavrin

@@ -20,6 +20,7 @@
 
 #include "data/system_file.h"
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 
 namespace tavrin {
@@ -68,9 +69,18 @@ public:
             in_units_ = PowerOfTwo(-e_);
         }
     }
-    // After the first pass, for values that are equal within the rounding
-    // that produced them: the group is taken as constant at its smallest.
-    void treat_as_constant() { constant_ = true; }
+    // After the third pass: a group without spread (essentially constant:
+    // its SD within the rounding of its mean, numeric/rounding.h) is taken
+    // as constant, its sum of squares 0. True when it was so taken.
+    bool settle_spread() {
+        if (constant_ || count_ < 2 ||
+            !essentially_constant(std::ldexp(low_, -e_) + m_, sd_own())) {
+            return false;
+        }
+        constant_ = true;
+        ss_ = 0.0;
+        return true;
+    }
     void add(double v) {
         if (!constant_) sum_ += from_low(v);
     }
@@ -130,21 +140,6 @@ int common_scale(std::initializer_list<const Group*> groups) {
         if (!g->constant()) scale = std::max(scale, g->exponent());
     }
     return scale == std::numeric_limits<int>::min() ? 0 : scale;
-}
-
-// True when the paired differences are equal but for the rounding of the
-// subtractions that formed them. Each difference is x - y rounded once, so
-// differences that are equal exactly come out within half a unit in the
-// last place of each other's value: a range of at most eps times the
-// largest difference. The bound is twice that; it is measured on the
-// differences, not on x and y, so epoch seconds whose differences vary in
-// the seventh digit still vary. Differences that differ in the stored
-// values beyond that (1.3 - 1.2 and 6.3 - 6.2 differ by 20 eps of their
-// size) are not equal.
-bool equal_within_rounding(const Group& differences) {
-    const double size = std::max(std::fabs(differences.low()), std::fabs(differences.high()));
-    return differences.high() - differences.low() <=
-           2 * std::numeric_limits<double>::epsilon() * size;
 }
 
 // The power of two that brings the largest present value near 1 when sums
@@ -246,10 +241,15 @@ Sums general_sums(const double* x, const double* y, int n) {
     };
     pass.template operator()<0>();
     for (Group* g : groups) g->settle();
-    if (equal_within_rounding(s.differences)) s.differences.treat_as_constant();
     pass.template operator()<1>();
     for (Group* g : groups) g->settle_mean();
     pass.template operator()<2>();
+    // Groups without spread as far as rounding can tell count as constant
+    // (the differences of 2 and 2 + 2^-51 from 1 are not a t of 10^15),
+    // and so do the cross products of a paired variable without spread.
+    for (Group* g : groups) {
+        if (g->settle_spread() && (g == &s.x_paired || g == &s.y_paired)) s.sp = 0.0;
+    }
     return s;
 }
 

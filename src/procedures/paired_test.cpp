@@ -95,12 +95,13 @@ TEST(PairedReport, EachKindOfDataAsLaidOut) {
          all_paired("     3", "         .1000", "      .00", "         .0000", "        2",
                     "         .0000", "1.0000")},
         // Equal in decimal but not as stored: 1.3 - 1.2 exceeds 6.3 - 6.2 by
-        // 4.4E-16, twenty units in the last place of .1, far more than the
-        // subtraction's rounding. Exactly: SD 1.81E-16, t 1.351E15, P 4E-75.
+        // 4.4E-16, but the differences' SD, 1.81E-16, is within ten units of
+        // rounding of their mean .1: essentially constant, t 0 (not the
+        // 1.351E15 of the stored values' rounding).
         {{1.3, 2.3, 3.3, 4.3, 5.3, 6.3},
          {1.2, 2.2, 3.2, 4.2, 5.2, 6.2},
-         all_paired("     6", "         .1000", "*********", "         .0000", "        5",
-                    "         .0000", " .0000")},
+         all_paired("     6", "         .1000", "      .00", "         .0000", "        5",
+                    "         .0000", "1.0000")},
         {{M, M},
          {M, M},
          line("        X     contains no data.") + line("        Y     contains no data.")},
@@ -158,7 +159,7 @@ TEST(PairedReport, EachKindOfDataAsLaidOut) {
     for (const Case& c : cases) EXPECT_EQ(run(c.x, c.y).report, c.report);
 }
 
-// Data as they come: epoch seconds, an offset of 1E15, values beyond 1E300,
+// Data as they come: epoch seconds, an offset of 1E12, values beyond 1E300,
 // any case order. The statistics that do not depend on the data's origin
 // and unit must be those of exact arithmetic on the stored values (worked
 // with rational sums, square roots and t and F tails to 60 digits), for the
@@ -204,10 +205,12 @@ TEST(PairedReport, StatisticsOfTheStoredValuesUnderOffsetsScalesAndOrder) {
         // the differences as they are.
         std::vector<std::string> unscaled_fragments = {};
     };
-    const double B = 1e15;
+    // (At 1E15 values a few units apart lie within ten units of their last
+    // place: essentially constant.)
+    const double B = 1e12;
     std::vector<Case> cases = {
         // Differences 1, 1.5, 1, 1.25: SD .2394, t 9.92, P .0022.
-        {"1E15 + {0, 1, 2, 3}",
+        {"1E12 + {0, 1, 2, 3}",
          {B, B + 1, B + 2, B + 3},
          {B - 1, B + 1 - 1.5, B + 2 - 1, B + 3 - 1.25},
          {"t         9.92", "df           3", "P-value  .0022"},
@@ -219,13 +222,13 @@ TEST(PairedReport, StatisticsOfTheStoredValuesUnderOffsetsScalesAndOrder) {
          {1699999999.5, 1700000059.4999995, 1700000119.5, 1700000179.499999},
          {"t    *********", "P-value  .0000"},
          {"mean           .5000   |", "SD             .0000   |"}},
-        // The first pairs with two more X values, 1E15 - 4.125 and - 2.75.
+        // The first pairs with two more X values, 1E12 - 4.125 and - 2.75.
         {"Morrison",
          {B, B + 1, B + 2, B + 3, B - 4.125, B - 2.75},
          {B - 1, B + 1 - 1.5, B + 2 - 1, B + 3 - 1.25, M, M},
          {"Morrison's t =   10.009      3.0 df     P-value =  .0021"}},
-        // The first pairs with X-only 1E15 + {-1, 3.25, 8} and Y-only
-        // 1E15 + {-2.5, -2, -.75}: Ekbohm's df 4.0435, Lin and Stivers' 6.
+        // The first pairs with X-only 1E12 + {-1, 3.25, 8} and Y-only
+        // 1E12 + {-2.5, -2, -.75}: Ekbohm's df 4.0435, Lin and Stivers' 6.
         {"Ekbohm",
          {B, B + 1, B + 2, B + 3, B - 1, B + 3.25, B + 8, M, M, M},
          {B - 1, B + 1 - 1.5, B + 2 - 1, B + 3 - 1.25, M, M, M, B - 2.5, B - 2, B - .75},

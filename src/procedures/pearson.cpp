@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 
@@ -17,18 +18,19 @@ namespace tavrin {
 
 namespace {
 
-double fisher_z(double r) {
-    return 0.5 * std::log((1 + r) / (1 - r));
+double fisher_z(const Correlation& r) {
+    return 0.5 * std::log(r.one_plus / r.one_minus);
 }
 
-// The test of r_a = r_b given the covariance term c of their Fisher z's.
-ZTest pooled_z(double r_a, double r_b, double c, int n) {
+// The test of r_a = r_b given 1 - c, c the covariance term of their
+// Fisher z's: the spread of their difference is 2 - 2c.
+ZTest pooled_z(const Correlation& r_a, const Correlation& r_b, double one_minus_c, int n) {
     ZTest test;
-    double spread = 2 - 2 * c;
+    const double spread = 2 * one_minus_c;
     // A covariance term of 1 or more leaves the difference no variance:
     // the statistic cannot be computed.
     if (!(spread > 0)) return test;
-    double z = (fisher_z(r_a) - fisher_z(r_b)) * std::sqrt((n - 3) / spread);
+    const double z = (fisher_z(r_a) - fisher_z(r_b)) * std::sqrt((n - 3) / spread);
     if (!std::isfinite(z)) return test;
     test.z = z;
     test.p = std::min(1.0, 2 * normal_tail(std::fabs(z), true));
@@ -39,22 +41,49 @@ double squared(double v) {
     return v * v;
 }
 
+// The mean of r_a and r_b with 1 - r² from their own 1 - r and 1 + r.
+struct Pooled {
+    double r;
+    double one_minus_r2;
+};
+Pooled pooled(const Correlation& a, const Correlation& b) {
+    return {(a.r + b.r) / 2, (a.one_minus + b.one_minus) / 2 * ((a.one_plus + b.one_plus) / 2)};
+}
+
 }  // namespace
 
+ZTest overlap_test(const Correlation& r_a, const Correlation& r_b, const Correlation& r_c, int n) {
+    // c = psi / (1 - r²)² with psi = r_c (1 - 2r²) - r² (1 - 2r² - r_c²) / 2,
+    // so 1 - c = (1 - r_c)(1 - 2r² + r² (1 + r_c) / 2) / (1 - r²)²: the same
+    // quantity, without the cancellation of 1 - c where the two variables
+    // not shared are nearly collinear (r_c near 1).
+    const Pooled p = pooled(r_a, r_b);
+    const double r2 = p.r * p.r;
+    const double one_minus_c =
+        r_c.one_minus * (1 - 2 * r2 + r2 * r_c.one_plus / 2) / squared(p.one_minus_r2);
+    return pooled_z(r_a, r_b, one_minus_c, n);
+}
+
 ZTest overlap_test(double r_a, double r_b, double r_c, int n) {
-    double r = (r_a + r_b) / 2;
-    double r2 = r * r;
-    double psi = r_c * (1 - 2 * r2) - 0.5 * r2 * (1 - 2 * r2 - r_c * r_c);
-    return pooled_z(r_a, r_b, psi / squared(1 - r2), n);
+    return overlap_test(Correlation::of(r_a), Correlation::of(r_b), Correlation::of(r_c), n);
+}
+
+ZTest disjoint_test(const Correlation& r_12, const Correlation& r_13, const Correlation& r_14,
+                    const Correlation& r_23, const Correlation& r_24, const Correlation& r_34,
+                    int n) {
+    const Pooled p = pooled(r_12, r_34);
+    const double r = p.r;
+    const double psi = 0.5 * ((r_13.r - r_23.r * r) * (r_24.r - r_23.r * r) +
+                              (r_14.r - r_13.r * r) * (r_23.r - r_13.r * r) +
+                              (r_13.r - r_14.r * r) * (r_24.r - r_14.r * r) +
+                              (r_14.r - r_24.r * r) * (r_23.r - r_24.r * r));
+    return pooled_z(r_12, r_34, 1 - psi / squared(p.one_minus_r2), n);
 }
 
 ZTest disjoint_test(double r_12, double r_13, double r_14, double r_23, double r_24, double r_34,
                     int n) {
-    double r = (r_12 + r_34) / 2;
-    double psi =
-        0.5 * ((r_13 - r_23 * r) * (r_24 - r_23 * r) + (r_14 - r_13 * r) * (r_23 - r_13 * r) +
-               (r_13 - r_14 * r) * (r_24 - r_14 * r) + (r_14 - r_24 * r) * (r_23 - r_24 * r));
-    return pooled_z(r_12, r_34, psi / squared(1 - r * r), n);
+    return disjoint_test(Correlation::of(r_12), Correlation::of(r_13), Correlation::of(r_14),
+                         Correlation::of(r_23), Correlation::of(r_24), Correlation::of(r_34), n);
 }
 
 namespace {
@@ -67,7 +96,10 @@ struct Table {
     bool constant[most_variables] = {};
     // S(i, j) of the deviations in their own units (below).
     double cross[most_variables][most_variables] = {};
-    double r[most_variables][most_variables] = {};
+    Correlation r[most_variables][most_variables] = {};
+    // Whether every case lies on the line of j on i as far as rounding can
+    // tell: the two variables are collinear.
+    bool on_line[most_variables][most_variables] = {};
 };
 
 // The cases in an order fixed by their values alone (ascending in V1, then
@@ -110,10 +142,15 @@ std::vector<int> case_order(WorkArea& work, int n, int k) {
 Table moments(WorkArea& work, int n, int k) {
     Table t;
     const std::vector<int> order = case_order(work, n, k);
-    std::vector<double> deviations(static_cast<std::size_t>(n * k));
+    std::vector<double> deviations(static_cast<std::size_t>(n) * static_cast<std::size_t>(k));
     auto deviation = [&](int j, int position) -> double& {
-        return deviations[static_cast<std::size_t>(j * n + position)];
+        return deviations[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
+                          static_cast<std::size_t>(position)];
     };
+    // The mean of each variable's differences from its smallest value: a
+    // deviation is formed from that difference and it, and its rounding is
+    // that of their sizes.
+    double mean_above_low[most_variables] = {};
     for (int j = 0; j < k; ++j) {
         const double* x = work.column(j + 1);
         const int scale = scaling_exponent(x, n);
@@ -132,11 +169,17 @@ Table moments(WorkArea& work, int n, int k) {
             sum += deviation(j, p);
         }
         const double m = t.constant[j] ? 0.0 : sum / n;
+        mean_above_low[j] = m;
         for (int p = 0; p < n; ++p) deviation(j, p) -= m;
         t.mean[j] = std::ldexp(low + std::ldexp(m, e), scale);
         double ss = 0.0;
         for (int p = 0; p < n; ++p) ss += deviation(j, p) * deviation(j, p);
         t.sd[j] = std::ldexp(std::sqrt(ss / (n - 1)), e + scale);
+        // Without spread when essentially constant: its standard deviation
+        // within the rounding of its mean (both in the scaled units).
+        t.constant[j] =
+            t.constant[j] ||
+            essentially_constant(low + std::ldexp(m, e), std::ldexp(std::sqrt(ss / (n - 1)), e));
     }
     for (int a = 0; a < k; ++a) {
         for (int b = 0; b <= a; ++b) {
@@ -147,8 +190,32 @@ Table moments(WorkArea& work, int n, int k) {
     }
     for (int a = 0; a < k; ++a) {
         for (int b = 0; b < k; ++b) {
-            const bool spread = !t.constant[a] && !t.constant[b];
-            t.r[a][b] = spread ? t.cross[a][b] / std::sqrt(t.cross[a][a] * t.cross[b][b]) : 0.0;
+            if (t.constant[a] || t.constant[b]) {
+                t.r[a][b] = Correlation::of(0.0);
+                continue;
+            }
+            // 1 - r and 1 + r as half the sums of squares of the differences
+            // and the sums of the standardised deviations (2 - 2r and 2 + 2r
+            // exactly), which keep their digits where r is near ±1.
+            const double sa = std::sqrt(t.cross[a][a]), sb = std::sqrt(t.cross[b][b]);
+            double minus = 0.0, plus = 0.0;
+            const double slope = t.cross[a][b] / t.cross[a][a];
+            bool on_line = true;
+            for (int p = 0; p < n; ++p) {
+                const double u = deviation(a, p) / sa, v = deviation(b, p) / sb;
+                minus += (u - v) * (u - v);
+                plus += (u + v) * (u + v);
+                // The residual of b on a and the size of its terms.
+                const double e = deviation(b, p) - slope * deviation(a, p);
+                const double terms =
+                    std::fabs(deviation(b, p) + mean_above_low[b]) + std::fabs(mean_above_low[b]) +
+                    std::fabs(slope) * (std::fabs(deviation(a, p) + mean_above_low[a]) +
+                                        std::fabs(mean_above_low[a]));
+                on_line = on_line && within_rounding(e, terms);
+            }
+            const double r = t.cross[a][b] / (sa * sb);
+            t.r[a][b] = {r, minus / 2, plus / 2};
+            t.on_line[a][b] = a != b && on_line;
         }
     }
     return t;
@@ -156,7 +223,7 @@ Table moments(WorkArea& work, int n, int k) {
 
 // The first variable of no spread, or else the first perfectly correlated
 // pair, writes its line; true when there is none.
-bool variables_fit_the_tests(ReportWriter& report, const Table& t, int n, int k,
+bool variables_fit_the_tests(ReportWriter& report, const Table& t, int k,
                              const std::vector<std::string>& names) {
     static const Layout degenerate("(' Variable ', A12, ' is degenerate.')");
     static const Layout collinear("(' Variables ', A12, ' and ', A12, ' are collinear.')");
@@ -168,21 +235,14 @@ bool variables_fit_the_tests(ReportWriter& report, const Table& t, int n, int k,
             return false;
         }
     }
-    // A correlation within the rounding of its sums of ±1 is perfect. Each
-    // S(i, j) is a sum of n rounded products of deviations, in error by at
-    // most about n u times the sum of the products' magnitudes (u = eps/2),
-    // which is |S(i, j)| itself when |r| is near 1; r = S(i, j) /
-    // sqrt(S(i, i) S(j, j)) adds three more roundings, so a correlation
-    // that is exactly 1 is computed within (n + 2) eps of it. The bound 4 n
-    // eps leaves a margin over that and is still far below any correlation
-    // that data could show (C = 2A + 0.3 typed in decimal is collinear to
-    // within 1E-32 as stored, but r comes out .9999999999999998). The sums
-    // are taken in an order fixed by the values, so the decision does not
-    // depend on the order of the cases.
-    const double perfect = 1 - 4 * n * std::numeric_limits<double>::epsilon();
+    // A pair is collinear when every case lies on the line of one on the
+    // other as far as rounding can tell (C = 2A + 0.3 typed in decimal is
+    // collinear to within 1E-32 as stored, but r comes out
+    // .9999999999999998); the sums are taken in an order fixed by the
+    // values, so the decision does not depend on the order of the cases.
     for (int i = 1; i < k; ++i) {
         for (int j = 0; j < i; ++j) {
-            if (std::fabs(t.r[i][j]) >= perfect) {
+            if (t.on_line[j][i]) {
                 report.line(collinear, {name(i), name(j)});
                 return false;
             }
@@ -217,7 +277,7 @@ void dependent_correlations(ReportWriter& report, WorkArea& work, int n, int k,
         return;
     }
     Table t = moments(work, n, k);
-    if (!variables_fit_the_tests(report, t, n, k, names)) return;
+    if (!variables_fit_the_tests(report, t, k, names)) return;
     auto name = [&](int i) -> const std::string& { return names[static_cast<std::size_t>(i)]; };
 
     report.line(sample_size, {n}, 0);
@@ -229,7 +289,7 @@ void dependent_correlations(ReportWriter& report, WorkArea& work, int n, int k,
     report.line(r_names, heading);
     for (int i = 1; i < k; ++i) {
         Items row{name(i)};
-        for (int j = 0; j < i; ++j) row.emplace_back(t.r[i][j]);
+        for (int j = 0; j < i; ++j) row.emplace_back(t.r[i][j].r);
         report.line(r_rows[i - 1], row);
     }
     report.line(test_heading, {}, 1);

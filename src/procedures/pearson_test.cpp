@@ -125,7 +125,9 @@ struct Copy {
 
 const Copy copies[] = {
     {"as given", [](int, double v) { return v; }},
-    {"+ 1E15", [](int, double v) { return v + 1e15; }},
+    // (At 1E15 values 1 to 4 apart lie within ten units of their last place:
+    // essentially constant.)
+    {"+ 1E12", [](int, double v) { return v + 1e12; }},
     {"- 2^45", [](int, double v) { return v - 0x1p45; }},
     {"+ 1E6 j", [](int j, double v) { return v + 1e6 * j; }},
     {"* 2^60", [](int, double v) { return std::ldexp(v, 60); }},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "procedures/pair_sums.h"
 
@@ -29,11 +30,8 @@ double two_sided_p(double t, int df) {
 
 RegressionEffect regression_effect(const double* post, const double* pre, int n) {
     RegressionEffect e;
-    // One case has no spread to measure: its divisor n - 1 is zero. A
-    // measurement of equal values has none either, whatever rounding leaves
-    // of its computed variance (0.1 three times has a mean of
-    // 0.10000000000000002).
-    if (n < 2 || !varies(post, n) || !varies(pre, n)) {
+    // One case has no spread to measure: its divisor n - 1 is zero.
+    if (n < 2) {
         e.degenerate = true;
         return e;
     }
@@ -48,7 +46,10 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     const PairSums sums = pair_sums(post, pre, n, ep, eq);
     const double var_post = sums.sxx / (count - 1);
     const double var_pre = sums.syy / (count - 1);
-    if (!(var_post > 0.0) || !(var_pre > 0.0)) {
+    // A measurement without spread (essentially constant: its standard
+    // error within the rounding of its mean) is degenerate, whatever
+    // rounding leaves of its computed variance.
+    if (x_essentially_constant(sums, n) || y_essentially_constant(sums, n)) {
         e.degenerate = true;
         return e;
     }
@@ -60,52 +61,51 @@ RegressionEffect regression_effect(const double* post, const double* pre, int n)
     const double sd_pre = std::sqrt(var_pre);
     e.sd_post = std::ldexp(sd_post, ep);
     e.sd_pre = std::ldexp(sd_pre, eq);
-    // A covariance within the rounding of its terms (rounding_bound(n) times
-    // the sum of |dx·dy|) is zero: what is left is dust that an offset or a
-    // reordering of the cases would change.
-    const double sxy = std::fabs(sums.sxy) <= rounding_bound(n) * sums.abs_xy ? 0.0 : sums.sxy;
+    const double sxy = covariance_is_rounding(sums) ? 0.0 : sums.sxy;
     e.r = std::clamp(sxy / (count - 1) / (sd_pre * sd_post), -1.0, 1.0);
 
-    // 1 - r² as the residual sum of squares of PRE on POST over that of
-    // PRE, summed from the residuals (the same quantity; 1 - r² itself loses
-    // its digits near |r| = 1). The cases lie on a line, |r| = 1, when every
-    // residual is within the rounding of its terms (residual_is_rounding).
-    const double slope = sxy / sums.sxx;
-    double residual_squares = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double r = sums.deviation_y(pre[i]) - slope * sums.deviation_x(post[i]);
-        const double size = sums.term_size_y(pre[i]) + std::fabs(slope) * sums.term_size_x(post[i]);
-        if (!residual_is_rounding(r, size, n)) residual_squares += r * r;
-    }
-    if (residual_squares == 0.0) {
-        e.r = sxy < 0 ? -1.0 : 1.0;
-        return e;
-    }
-    const double unexplained = std::min(1.0, residual_squares / sums.syy);
-
-    // The paired t test from the differences PRE - POST themselves, in the
-    // units of both measurements brought near 1 together: their variance is
-    // var_pre - 2·cov + var_post, but that subtraction leaves rounding dust
-    // where the differences are equal. Equal differences have exactly no
-    // spread (their deviations from a central difference are exactly 0),
-    // and then t = 0 with P = 1.
+    // The differences PRE - POST and the sums PRE + POST, in the units of
+    // both measurements brought near 1 together.
     const int common = scaling_exponent(post, n, pre, n);
-    std::vector<double> differences(static_cast<std::size_t>(n));
+    std::vector<double> differences(static_cast<std::size_t>(n)),
+        totals(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        differences[static_cast<std::size_t>(i)] =
-            times_power_of_two(pre[i], -common) - times_power_of_two(post[i], -common);
+        const double p = times_power_of_two(pre[i], -common);
+        const double q = times_power_of_two(post[i], -common);
+        differences[static_cast<std::size_t>(i)] = p - q;
+        totals[static_cast<std::size_t>(i)] = p + q;
     }
     const CentredSums d = centred_sums(differences.data(), n, 0);
     const double var_diff = d.sum_of_squares / (count - 1);
-    if (var_diff > 0.0) {
-        e.t_means = d.mean * std::sqrt(count) / std::sqrt(var_diff);
-        e.p_means = two_sided_p(e.t_means, n - 1);
-    }
-    if (n >= 3) {
-        // sd_pre / sd_post in the data's units, from the scaled ratio.
-        const double ratio = std::ldexp(sd_pre / sd_post, eq - ep);
-        e.t_vars = 0.5 * (ratio - 1 / ratio) * std::sqrt(count - 2) / std::sqrt(unexplained);
-        if (!std::isfinite(e.t_vars)) e.t_vars = std::copysign(DBL_MAX, ratio - 1);
+
+    // The cases lie on a line, |r| = 1, when every residual of PRE on POST
+    // is within the rounding of its own terms; and the differences are
+    // essentially constant when their standard error is within the rounding
+    // of their mean (POST = PRE + 10, give or take the last bit). Either way
+    // the data are the perfectly correlated case: both tests t = 0, P = 1.
+    const LineResiduals line = line_residuals(sums, sxy / sums.sxx, post, pre, n);
+    if (line.on_line) e.r = sxy < 0 ? -1.0 : 1.0;
+    if (line.on_line || essentially_constant(d.mean, std::sqrt(var_diff))) return e;
+
+    // The paired t test from the differences themselves: their variance is
+    // var_pre - 2·cov + var_post, but that subtraction loses the digits in
+    // which nearly equal differences differ.
+    e.t_means = d.mean * std::sqrt(count) / std::sqrt(var_diff);
+    e.p_means = two_sided_p(e.t_means, n - 1);
+    if (n >= 3 && varies(totals.data(), n)) {
+        // Pitman's and Morgan's t is the t of the correlation of the sums
+        // with the differences (0.5·(s_pre/s_post - s_post/s_pre) over
+        // sqrt(1 - r²) is the same quantity, but its difference of two
+        // ratios cancels where the spreads are nearly equal): r·sqrt(n - 2)
+        // / sqrt(1 - r²), 1 - r² from the residuals of the differences on
+        // the sums. Positive when PRE spreads more.
+        const PairSums sd = pair_sums(totals.data(), differences.data(), n);
+        const LineResiduals about =
+            line_residuals(sd, sd.sxy / sd.sxx, totals.data(), differences.data(), n);
+        const double r_sd = covariance_is_rounding(sd) ? 0.0 : sd.sxy / std::sqrt(sd.sxx * sd.syy);
+        const double unexplained = std::min(1.0, about.sum_of_squares / sd.syy);
+        e.t_vars = r_sd * std::sqrt(count - 2) / std::sqrt(unexplained);
+        if (!std::isfinite(e.t_vars)) e.t_vars = std::copysign(DBL_MAX, r_sd);
         e.p_vars = two_sided_p(e.t_vars, n - 2);
     }
     return e;

@@ -53,20 +53,19 @@ void write_interval(ReportWriter& report, const Layout& layout, double lo, doubl
 PairMoments pair_moments(const double* x, const double* y, int n) {
     const PairSums s = pair_sums(x, y, n, scaling_exponent(x, n), scaling_exponent(y, n));
     PairMoments m{s.mean_x, s.mean_y, s.sxx / n, s.syy / n, s.sxy / n, s};
-    // A covariance within the rounding of its own terms is no covariance:
-    // the sum of the products dx·dy is known only to within
-    // rounding_bound(n) times the sum of their magnitudes, and a smaller
-    // value may be rounding dust left by data whose covariance is exactly
-    // zero (an offset or a reordering of the data would leave other dust).
-    if (std::fabs(s.sxy) <= rounding_bound(n) * s.abs_xy) m.sxy = 0;
+    // A covariance within the rounding of its own terms is no covariance.
+    if (covariance_is_rounding(s)) m.sxy = 0;
     if (m.sxy == 0) m.sums.sxy = 0;
     return m;
 }
 
 bool correlation_of(const double* x, const double* y, int n, double& r) {
-    if (n < 1 || !varies(x, n) || !varies(y, n)) return false;
+    if (n < 1) return false;
     const PairMoments m = pair_moments(x, y, n);
-    if (!(m.sxx > 0) || !(m.syy > 0)) return false;
+    if (!(m.sxx > 0) || !(m.syy > 0) || x_essentially_constant(m.sums, n) ||
+        y_essentially_constant(m.sums, n)) {
+        return false;
+    }
     r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
     return std::isfinite(r);
 }
@@ -117,19 +116,16 @@ void residuals_from_line(double* x, double* y, int n, const PairSums& s, double 
     const double alpha = std::ldexp(alpha_s, s.exponent_y - e);
     const bool steep = std::fabs(beta) > 1;
     const double root = steep ? std::hypot(1 / beta, 1.0) : std::hypot(1.0, beta);
+    // Points that all lie on the line as far as rounding can tell have
+    // residual 0, so that data on a line give residuals that are all equal,
+    // not a plot of rounding errors.
+    const bool on_line = line_residuals(s, beta_s, x, y, n).on_line;
     for (int i = 0; i < n; ++i) {
         const double dx = times_power_of_two(s.deviation_x(x[i]), s.exponent_x - e);
         const double dy = times_power_of_two(s.deviation_y(y[i]), s.exponent_y - e);
         const double r = dy - beta * dx;
-        const double size =
-            times_power_of_two(s.term_size_y(y[i]), s.exponent_y - e) +
-            std::fabs(beta) * times_power_of_two(s.term_size_x(x[i]), s.exponent_x - e);
-        // A point on the line as far as rounding can tell (residual_is_rounding:
-        // a few n·ε of the magnitude of the terms of its residual) has
-        // residual 0, so that data on a line give residuals that are all
-        // equal, not a plot of rounding errors.
         double distance = 0;
-        if (!residual_is_rounding(r, size, n)) {
+        if (!on_line) {
             distance = steep ? (dy / beta - dx) / root * (beta > 0 ? 1 : -1) : r / root;
         }
         const double xs = times_power_of_two(x[i], -e);
@@ -317,9 +313,10 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
     const PairSums& sums = m.sums;
     const int ex = sums.exponent_x;
     const int ey = sums.exponent_y;
-    // Equal values are tested as such: a constant variable is degenerate
+    // A variable without spread (essentially constant) is degenerate,
     // whatever its computed variance.
-    if (!(m.sxx > 0) || !(m.syy > 0) || !varies(x, n) || !varies(y, n)) {
+    if (!(m.sxx > 0) || !(m.syy > 0) || x_essentially_constant(sums, n) ||
+        y_essentially_constant(sums, n)) {
         report.line(degenerate, {});
         report.line(ceases, {});
         return;
@@ -327,15 +324,10 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
     const double r = m.sxy / (std::sqrt(m.sxx) * std::sqrt(m.syy));
     // 1 - r² as the residual sum of squares of the regression of Y on X over
     // Syy, from the residuals themselves: the same quantity as 1 - r², whose
-    // subtraction loses all its digits for data near a line. A residual
-    // within the rounding of its terms (residual_is_rounding) counts as 0.
+    // subtraction loses all its digits for data near a line (0 when every
+    // point lies on the line as far as rounding can tell).
     const double b_yx = m.sxy / m.sxx;
-    double residual_squares = 0;
-    for (int i = 0; i < n; ++i) {
-        const double e = sums.deviation_y(y[i]) - b_yx * sums.deviation_x(x[i]);
-        const double size = sums.term_size_y(y[i]) + std::fabs(b_yx) * sums.term_size_x(x[i]);
-        if (!residual_is_rounding(e, size, n)) residual_squares += e * e;
-    }
+    const double residual_squares = line_residuals(sums, b_yx, x, y, n).sum_of_squares;
     const double unexplained = std::min(1.0, residual_squares / sums.syy);
 
     if (structure) {
