@@ -39,8 +39,11 @@ TAVRIN's published algorithms are less exact than R's: Lilliefors D by 1E-7
 degrees of freedom in fields too narrow for a million (I3 to I6) are not
 compared, nor statistics R has no function for (D'Agostino's and Anscombe
 and Glynn's z, Steiger's tests, JN's region). 2PHASE and ZERO L
-must print their whole reports; the fixture also holds R's nls fits of
-their models, which are not compared. ACE is seen to iterate and plot.
+must print their whole reports, with the estimates and standard errors of
+R's nls fits of their models (on these data nls finds the least-squares
+join that the search over every split finds); their tests are not
+compared. ACE is seen to iterate
+and plot.
 
 A failure prints one line per wrong field: the command, the field, the
 text R's value edits to and the text printed. The whole run takes about
@@ -367,10 +370,13 @@ def jn_lines(fx):
     ]
 
 
-def parameter_rows(command, labels):
-    """The parameter table of 2PHASE or ZERO, its values not compared."""
+def parameter_rows(command, fit, rows):
+    """The parameter table of 2PHASE or ZERO: each estimate and standard
+    error against R's nls fit of the same model, from (label, name of the
+    parameter in the fit)."""
     return [line(command, "(' Parameter          Estimate     Standard Error')")] + [
-        line(command, "('%s', F15.4, F17.4)" % label, *unchecked(label.strip(), 'SE')) for label in labels]
+        line(command, "('%s', F15.4, F17.4)" % label, (label.strip(), near(fit[name])),
+             (label.strip() + ' SE', near(fit['se_' + name]))) for label, name in rows]
 
 
 def two_phase_lines(fx):
@@ -378,11 +384,13 @@ def two_phase_lines(fx):
                   *unchecked('U', 'P'))]
     tests += [line('2PHASE', "(' H0:    %s = 0   ', 5X, 't =', F9.3, '   (P value =', F6.4, ')')" % b,
                    *unchecked('t', 'P')) for b in ('B0', 'B1')]
-    return parameter_rows('2PHASE', [' Change value', ' Slope B0    ', ' Slope B1    ', ' Change point']) + tests
+    return parameter_rows('2PHASE', fx['two_phase'], [(' Change value', 'alpha'), (' Slope B0    ', 'b0'),
+                                                      (' Slope B1    ', 'b1'), (' Change point', 'cp')]) + tests
 
 
 def zero_left_lines(fx):
-    return parameter_rows('ZERO L', [' Change value', ' Slope  B1   ', ' Change point'])
+    return parameter_rows('ZERO L', fx['zero_left'],
+                          [(' Change value', 'alpha'), (' Slope  B1   ', 'b1'), (' Change point', 'cp')])
 
 
 def ace_check(names):

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "numeric/central_value.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 #include "output/layout.h"
@@ -39,10 +39,41 @@ double interleaved_sum(int first, int last, Term term) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// A sum and the size of its terms, the sum of their magnitudes, in the
+// interleaved order of interleaved_sum. `term` gives a term and sets `size`
+// to the size of what that term was formed from.
+struct SumAndSize {
+    double sum = 0.0;
+    double size = 0.0;
+};
+
+template <typename Term>
+SumAndSize interleaved_sum_and_size(int first, int last, Term term) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    double size = 0.0;
+    int j = first;
+    for (; j + 3 <= last; j += 4) {
+        s0 += term(j, size);
+        a0 += size;
+        s1 += term(j + 1, size);
+        a1 += size;
+        s2 += term(j + 2, size);
+        a2 += size;
+        s3 += term(j + 3, size);
+        a3 += size;
+    }
+    for (; j <= last; ++j) {
+        s0 += term(j, size);
+        a0 += size;
+    }
+    return {(s0 + s1) + (s2 + s3), (a0 + a1) + (a2 + a3)};
+}
+
 }  // namespace
 
 bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, double& ys, int nleft,
-                      int nright, double* wv, bool use_rw, const double* rwv) {
+                      int nright, double* wv, bool use_rw, const double* rwv, double* ys_terms) {
     // 1-based, as the algorithm is written.
     auto x = [xv](int i) { return xv[i - 1]; };
     auto y = [yv](int i) { return yv[i - 1]; };
@@ -95,44 +126,76 @@ bool lowess_local_fit(const double* xv, const double* yv, int n, double xs, doub
     // The line is fitted in x measured from xs: the weighted mean of x is
     // xs + a and x(j) - (xs + a) is (x(j) - xs) - a, so a large common part
     // of the x values (an offset of the data) costs none of their digits.
+    //
+    // Beside the fitted value, the size of its terms w(j)·y(j), from which
+    // its rounding is judged (see robustness_weights).
     const double inverse_total = 1.0 / total;
+    // Each branch sums w(j)·y(j); only when the size is asked for does it
+    // also sum the sizes, the costlier loop.
+    const bool sized = ys_terms != nullptr;
+    SumAndSize fit;
     if (!(h > 0.0)) {
-        ys = interleaved_sum(nleft, nrt, [&](int j) { return (w(j) *= inverse_total) * y(j); });
-        return true;
-    }
-    const double a =
-        interleaved_sum(nleft, nrt, [&](int j) { return (w(j) *= inverse_total) * (x(j) - xs); });
-    const double c = interleaved_sum(nleft, nrt, [&](int j) {
-        const double d = (x(j) - xs) - a;
-        return w(j) * d * d;
-    });
-    // Too little spread in x for a slope: the fit stays a weighted mean.
-    // (The bound is the method's own, a thousandth of the x range: a
-    // fraction of the data's spread, not a rounding tolerance.)
-    if (std::sqrt(c) > 0.001 * range) {
-        const double b = -a / c;  // (xs minus the weighted mean of x) / c
-        ys = interleaved_sum(nleft, nrt,
-                             [&](int j) { return (w(j) *= b * ((x(j) - xs) - a) + 1.0) * y(j); });
+        if (!sized) {
+            fit.sum =
+                interleaved_sum(nleft, nrt, [&](int j) { return (w(j) *= inverse_total) * y(j); });
+        } else {
+            fit = interleaved_sum_and_size(nleft, nrt, [&](int j, double& size) {
+                const double term = (w(j) *= inverse_total) * y(j);
+                size = std::fabs(term);
+                return term;
+            });
+        }
     } else {
-        ys = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * y(j); });
+        const double a = interleaved_sum(
+            nleft, nrt, [&](int j) { return (w(j) *= inverse_total) * (x(j) - xs); });
+        const double c = interleaved_sum(nleft, nrt, [&](int j) {
+            const double d = (x(j) - xs) - a;
+            return w(j) * d * d;
+        });
+        // Too little spread in x for a slope: the fit stays a weighted mean.
+        // (The bound is the method's own, a thousandth of the x range: a
+        // fraction of the data's spread, not a rounding tolerance.)
+        if (std::sqrt(c) > 0.001 * range) {
+            const double b = -a / c;  // (xs minus the weighted mean of x) / c
+            // A corrected weight is formed from w(j) and w(j)·b·(x(j) - mean
+            // of x): where the line passes through its points those cancel,
+            // and the weights of the other points are the rounding of their
+            // terms. So the size of a term is that of the weight's terms
+            // times |y(j)|, not that of the rounded product.
+            if (!sized) {
+                fit.sum = interleaved_sum(nleft, nrt, [&](int j) {
+                    return (w(j) *= b * ((x(j) - xs) - a) + 1.0) * y(j);
+                });
+            } else {
+                fit = interleaved_sum_and_size(nleft, nrt, [&](int j, double& size) {
+                    const double line = b * ((x(j) - xs) - a);
+                    size = w(j) * (std::fabs(line) + 1.0) * std::fabs(y(j));
+                    return (w(j) *= line + 1.0) * y(j);
+                });
+            }
+        } else if (!sized) {
+            fit.sum = interleaved_sum(nleft, nrt, [&](int j) { return w(j) * y(j); });
+        } else {
+            fit = interleaved_sum_and_size(nleft, nrt, [&](int j, double& size) {
+                const double term = w(j) * y(j);
+                size = std::fabs(term);
+                return term;
+            });
+        }
     }
+    ys = fit.sum;
+    if (sized) *ys_terms = fit.size;
     return true;
 }
 
 namespace {
 
-// Bisquare weights from the residuals; rw is the scratch for the median, its
-// two middle values put in place by selection (the values a full sort puts
+// Bisquare weights from the sizes of the residuals (|res(i)|, or 0 for a
+// residual that counts as 0); rw is the scratch for the median, its two
+// middle values put in place by selection (the values a full sort puts
 // there, in linear time).
-// A residual no larger than `rounding` is the rounding of a fit that passes
-// through its point and counts as 0: where more than half the points are
-// fitted exactly (neighbourhoods that reproduce the data), six times the
-// median absolute residual is then 0 as it is in exact arithmetic, and the
-// points fitted exactly keep weight 1 while the others get 0, instead of
-// weights drawn from rounding.
-void robustness_weights(const double* res, double* rw, int n, double rounding) {
-    auto size = [rounding](double r) { return std::fabs(r) <= rounding ? 0.0 : std::fabs(r); };
-    for (int i = 0; i < n; ++i) rw[i] = size(res[i]);
+void robustness_weights(const double* size, double* rw, int n) {
+    std::copy(size, size + n, rw);
     const int m1 = n / 2 + 1;
     const int m2 = n - m1 + 1;
     if (std::any_of(rw, rw + n, [](double r) { return std::isnan(r); })) {
@@ -146,7 +209,7 @@ void robustness_weights(const double* res, double* rw, int n, double rounding) {
     const double c1 = 0.001 * cmad;
     // With cmad = 0 the middle branch is empty: no division by zero.
     for (int i = 0; i < n; ++i) {
-        const double r = size(res[i]);
+        const double r = size[i];
         if (r <= c1) {
             rw[i] = 1.0;
         } else if (r <= c9) {
@@ -159,31 +222,57 @@ void robustness_weights(const double* res, double* rw, int n, double rounding) {
     }
 }
 
+// How a pass found each smoothed value, for the sizes of their terms: the
+// left end of the window a point was fitted over, 0 for a point whose
+// window had no weight (it keeps its observation), and `derived` for one
+// that took its value from fitted points (a tied point copies one, a point
+// within delta of the last fit lies on the line between two).
+constexpr int derived = -1;
+
 // The passes of the smoother on x and y as they are given (ascending x).
 // False when `stop_requested` stops it.
-bool smooth_passes(const double* xv, const double* yv, int n, double fraction, int nsteps,
-                   double delta, double* ysv, double* rw, double* res,
-                   const std::function<bool()>& stop_requested) {
-    auto x = [xv](int i) { return xv[i - 1]; };
-    auto y = [yv](int i) { return yv[i - 1]; };
-    auto ys = [ysv](int i) -> double& { return ysv[i - 1]; };
+class Smoother {
+public:
+    Smoother(const double* x, const double* y, int n, double fraction, double delta, double* ys,
+             double* rw, double* res)
+        : xv_(x),
+          yv_(y),
+          n_(n),
+          ns_(std::max(std::min(static_cast<int>(fraction * n), n), 2)),
+          delta_(delta),
+          ysv_(ys),
+          rw_(rw),
+          res_(res),
+          found_(static_cast<std::size_t>(n)),
+          terms_(static_cast<std::size_t>(n)) {}
 
-    const int ns = std::max(std::min(static_cast<int>(fraction * n), n), 2);
-    // The rounding of a residual: a fitted value is a sum of at most n terms
-    // w(j)·y(j) whose weights add up to 1 (a few times 1 with the straight-
-    // line correction), so its error is below a few units of n·ε times the
-    // largest |y|, and interpolation adds no more than one rounding. y comes
-    // here measured from a central value whenever it lies far from 0 for its
-    // spread, so the largest |y| is at most twice the spread of y, whatever
-    // its size.
-    double largest = 0.0;
-    for (int k = 0; k < n; ++k) largest = std::max(largest, std::fabs(yv[k]));
-    const double rounding = 8.0 * n * std::numeric_limits<double>::epsilon() * largest;
-    // A long counter: NSTEPS may be as large as an int holds.
-    const long long passes = static_cast<long long>(std::max(nsteps, 0)) + 1;
-    for (long long pass = 1; pass <= passes; ++pass) {
+    bool passes(int nsteps, const std::function<bool()>& stop_requested) {
+        // A long counter: NSTEPS may be as large as an int holds.
+        const long long passes = static_cast<long long>(std::max(nsteps, 0)) + 1;
+        for (long long pass = 1; pass <= passes; ++pass) {
+            if (!smooth(pass > 1, stop_requested)) return false;
+            for (int k = 0; k < n_; ++k) res_[k] = yv_[k] - ysv_[k];
+            if (pass == passes) break;
+            // The residuals become their sizes (the column is scratch until
+            // the last pass), which are found while rw still holds the
+            // weights this pass fitted with.
+            residual_sizes(pass > 1);
+            robustness_weights(res_, rw_, n_);
+        }
+        return true;
+    }
+
+private:
+    double x(int i) const { return xv_[i - 1]; }  // 1-based, as the algorithm is written
+    double y(int i) const { return yv_[i - 1]; }
+    double& ys(int i) { return ysv_[i - 1]; }
+    int& found(int i) { return found_[static_cast<std::size_t>(i - 1)]; }
+
+    // One pass: a fit at each point more than delta beyond the last fitted
+    // one, the points between interpolated, tied points copied.
+    bool smooth(bool use_rw, const std::function<bool()>& stop_requested) {
         int nleft = 1;
-        int nright = ns;
+        int nright = ns_;
         int last = 0;
         int i = 1;
         for (;;) {
@@ -193,19 +282,22 @@ bool smooth_passes(const double* xv, const double* yv, int n, double fraction, i
             if (stop_requested && stop_requested()) return false;
             // Slide the window while the point beyond its right end is
             // strictly nearer to x(i) than its left end.
-            while (nright < n && x(i) - x(nleft) > x(nright + 1) - x(i)) {
+            while (nright < n_ && x(i) - x(nleft) > x(nright + 1) - x(i)) {
                 ++nleft;
                 ++nright;
             }
             // The residual column is the scratch for the local weights.
-            if (!lowess_local_fit(xv, yv, n, x(i), ys(i), nleft, nright, res, pass > 1, rw)) {
+            found(i) = nleft;
+            if (!lowess_local_fit(xv_, yv_, n_, x(i), ys(i), nleft, nright, res_, use_rw, rw_)) {
                 ys(i) = y(i);
+                found(i) = 0;
             }
             if (last < i - 1) {
                 const double denom = x(i) - x(last);
                 for (int j = last + 1; j < i; ++j) {
                     const double alpha = (x(j) - x(last)) / denom;
                     ys(j) = alpha * ys(i) + (1.0 - alpha) * ys(last);
+                    found(j) = derived;
                 }
             }
             // Skip ahead to the last point within delta; ties with the
@@ -213,22 +305,96 @@ bool smooth_passes(const double* xv, const double* yv, int n, double fraction, i
             // distance x(i) - x(last) rather than against x(last) + delta,
             // whose rounding would depend on where the data lie.
             last = i;
-            for (i = last + 1; i <= n; ++i) {
-                if (x(i) - x(last) > delta) break;
+            for (i = last + 1; i <= n_; ++i) {
+                if (x(i) - x(last) > delta_) break;
                 if (x(i) == x(last)) {
                     ys(i) = ys(last);
+                    found(i) = derived;
                     last = i;
                 }
             }
             i = std::max(last + 1, i - 1);
-            if (last >= n) break;
+            if (last >= n_) return true;
         }
-        for (int k = 0; k < n; ++k) res[k] = yv[k] - ysv[k];
-        if (pass == passes) break;
-        robustness_weights(res, rw, n, rounding);
     }
-    return true;
-}
+
+    // The residuals in res replaced by their sizes: |res(i)|, or 0 when the
+    // residual is within the rounding of its own terms, y(i) and the terms
+    // of ys(i). Such a residual is the rounding of a fit that passes through
+    // its point: where more than half the points are fitted exactly
+    // (neighbourhoods that reproduce the data), six times the median
+    // absolute residual is then 0 as it is in exact arithmetic, and the
+    // points fitted exactly keep weight 1 while the others get 0, instead of
+    // weights drawn from rounding. A residual above that rounding is data,
+    // however small beside the other values.
+    //
+    // The terms of a fitted value are at most 1001 times the largest |y|
+    // (its weights add up to 1, and their straight-line corrections to at
+    // most the x range over the thousandth of it that a slope needs), and
+    // those of an interpolated value twice that. A residual above the
+    // rounding of that bound is data without further ado; only the others
+    // need the sizes of their terms, which are found by fitting again (the
+    // same fit) where they are needed, so that the passes over ordinary
+    // data cost nothing more.
+    void residual_sizes(bool use_rw) {
+        double largest = 0.0;
+        for (int k = 0; k < n_; ++k) largest = std::max(largest, std::fabs(yv_[k]));
+        const double bound = 2002.0 * largest;
+        std::fill(terms_.begin(), terms_.end(), -1.0);  // not yet known
+        int before = 0;  // the last point at or before i found on its own
+        int after = 0;   // the first point at or after i found on its own
+        for (int i = 1; i <= n_; ++i) {
+            if (found(i) != derived) before = i;
+            const double r = res_[i - 1];
+            if (!within_rounding(r, std::fabs(y(i)) + bound)) {
+                res_[i - 1] = std::fabs(r);
+                continue;
+            }
+            if (after < i) {
+                after = i;
+                while (after < n_ && found(after) == derived) ++after;
+            }
+            const double t = derived_terms(i, before, after, use_rw);
+            res_[i - 1] = within_rounding(r, std::fabs(y(i)) + t) ? 0.0 : std::fabs(r);
+        }
+    }
+
+    // The size of the terms of ys(i), with `before` and `after` the points
+    // found on their own nearest it (i itself when it is one): a tied point
+    // has those of the point it copies, one between two fits the
+    // interpolation of theirs plus the size of its own two terms.
+    double derived_terms(int i, int before, int after, bool use_rw) {
+        if (found(i) != derived) return own_terms(i, use_rw);
+        if (x(i) == x(before)) return own_terms(before, use_rw);
+        const double alpha = (x(i) - x(before)) / (x(after) - x(before));
+        return alpha * own_terms(after, use_rw) + (1.0 - alpha) * own_terms(before, use_rw) +
+               std::fabs(alpha * ys(after)) + std::fabs((1.0 - alpha) * ys(before));
+    }
+
+    // The size of the terms of the value of a point found on its own.
+    double own_terms(int i, bool use_rw) {
+        double& t = terms_[static_cast<std::size_t>(i - 1)];
+        if (t >= 0.0) return t;
+        if (found(i) == 0) return t = std::fabs(y(i));
+        scratch_.resize(static_cast<std::size_t>(n_));
+        double again = 0.0;
+        lowess_local_fit(xv_, yv_, n_, x(i), again, found(i), found(i) + ns_ - 1, scratch_.data(),
+                         use_rw, rw_, &t);
+        return t;
+    }
+
+    const double* xv_;
+    const double* yv_;
+    int n_;
+    int ns_;
+    double delta_;
+    double* ysv_;
+    double* rw_;
+    double* res_;
+    std::vector<int> found_;
+    std::vector<double> terms_;    // of the points found on their own, -1 until known
+    std::vector<double> scratch_;  // the local weights of the fits made again
+};
 
 }  // namespace
 
@@ -262,7 +428,7 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
     const double centre = central_value(yc.data(), n, scratch.data());
     for (double& v : yc) v -= centre;
 
-    if (!smooth_passes(x, yc.data(), n, fraction, nsteps, delta, ys, rw, res, stop_requested)) {
+    if (!Smoother(x, yc.data(), n, fraction, delta, ys, rw, res).passes(nsteps, stop_requested)) {
         return false;
     }
     for (int i = 0; i < n; ++i) {

@@ -20,8 +20,8 @@ void run_lowess(const FitDisplay& display, double* x, double* y, double* rw, dou
 // The computation of the command without its report: x sorted carrying y,
 // delta one percent of the x range, the smooth. False when `stop_requested`
 // stopped it.
-bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n,
-                double fraction, int nsteps, const std::function<bool()>& stop_requested = nullptr);
+bool lowess_fit(double* x, double* y, double* rw, double* res, double* ys, int n, double fraction,
+                int nsteps, const std::function<bool()>& stop_requested = nullptr);
 
 // The smoother proper, for x ascending: nsteps + 1 passes, the first without
 // robustness weights. Fits are made only at points more than delta beyond
@@ -36,9 +36,13 @@ bool lowess_smooth(const double* x, const double* y, int n, double fraction, int
 
 // The weighted straight-line fit at xs over the cases nleft..nright
 // (1-based, extended to the right over ties with x(nright)), with tricube
-// weights in w (scratch of n values) times rw when use_rw. False, with ys
-// unchanged, when the weights sum to zero.
+// weights in w (scratch of n values) times rw when use_rw. ys_terms, when
+// given, receives the size of the fitted value's terms, the sum over the
+// window of |y(j)| times the size of its weight's terms (the weight itself,
+// or with the straight-line correction the weight times 1 + |the
+// correction|). False, with ys unchanged, when the weights sum to zero.
 bool lowess_local_fit(const double* x, const double* y, int n, double xs, double& ys, int nleft,
-                      int nright, double* w, bool use_rw, const double* rw);
+                      int nright, double* w, bool use_rw, const double* rw,
+                      double* ys_terms = nullptr);
 
 }  // namespace tavrin

@@ -80,16 +80,28 @@ TEST(LowessSmooth, NeighbourhoodsOfTwoReproduceDistinctData) {
 // point is fitted by itself, and every residual is 0 in exact arithmetic, so
 // six times the median absolute residual is 0 and every point keeps weight
 // 1. Residuals of the size of the rounding must count as 0 here, not draw
-// weights of 0 that pull points onto their neighbours.
+// weights of 0 that pull points onto their neighbours. In the second set y
+// lies far from 0 for its spread and is smoothed as its distance from its
+// middle value, 11.67: that point's own y is then 0, and its fit is the
+// neighbour's y times a corrected weight that is only the rounding of its
+// terms (1 and the line's correction, which cancel).
 TEST(LowessSmooth, NeighbourhoodsOfThreeReproduceTheDataAndKeepTheirWeights) {
-    std::vector<double> x = {-1.48673, -1.3887, -0.7823, -0.64472, -0.27526, -0.09783,
-                             0.17078,  0.18487, 0.55969, 1.34909,  1.79778,  2.59218};
-    std::vector<double> y = {6.6383, 8.8362, 4.9283, 5.1628, 4.9171, 4.8556,
-                             3.8916, 4.0229, 4.8414, 6.1944, 7.2096, 15.9461};
-    for (int nsteps : {0, 1, 2}) {
-        Smooth s = smooth(x, y, 0.3, nsteps);  // 0.3 x 12: neighbourhoods of three
-        expect_values(s.ys, y, 1e-12);
-        if (nsteps > 0) expect_values(s.rw, std::vector<double>(12, 1.0), 0.0);
+    struct Case {
+        std::vector<double> x, y;
+    } cases[] = {
+        {{-1.48673, -1.3887, -0.7823, -0.64472, -0.27526, -0.09783, 0.17078, 0.18487, 0.55969,
+          1.34909, 1.79778, 2.59218},
+         {6.6383, 8.8362, 4.9283, 5.1628, 4.9171, 4.8556, 3.8916, 4.0229, 4.8414, 6.1944, 7.2096,
+          15.9461}},
+        {{5.86, 6.32, 7.19, 8.17, 9.11, 10.26, 11.11, 12.18, 12.83, 13.69, 14.42, 14.72},
+         {11.97, 11.22, 11.32, 12.05, 11.47, 10.46, 11.67, 10.43, 11.98, 12.52, 10.12, 12.4}},
+    };
+    for (const Case& c : cases) {
+        for (int nsteps : {0, 1, 2}) {
+            Smooth s = smooth(c.x, c.y, 0.3, nsteps);  // 0.3 x 12: neighbourhoods of three
+            expect_values(s.ys, c.y, 1e-12);
+            if (nsteps > 0) expect_values(s.rw, std::vector<double>(12, 1.0), 0.0);
+        }
     }
 }
 
@@ -154,6 +166,74 @@ TEST(LowessSmooth, GrossOutlierLosesItsWeight) {
             EXPECT_EQ(robust.rw[i], 0.0);
         } else {
             EXPECT_GT(robust.rw[i], 0.5) << "x = " << x[i];
+        }
+    }
+}
+
+// Residuals far below the other values but far above their own rounding
+// are data. Expected smooths worked out in exact rational arithmetic on the
+// same doubles (and, for the first, R's lowess agrees):
+// - y = 1000 x + noise of about 1E-9, and 3E-8 more on every eighth case,
+//   x = 1..200, f = .025 (windows of five, of which three have weight),
+//   one robustness step. Each outlier pulls its neighbours' first fits so
+//   far that they lose their weights too: the fit at 8k - 1 is then the
+//   value at 8k - 2 and the fit at 8k + 1 the value at 8k + 2, 1000 away,
+//   while the outlier, alone in its window, keeps its own value; at the
+//   last outlier, which ends the data, every fit stays with its own point.
+//   (Residuals of 1E-9 on values of 1E5 are about 1E4 units of rounding.)
+// - 33 values 123.456 and one 1.23456E-3 above, f = .5, two steps: the
+//   residuals of the 17 cases whose windows leave out the odd one are
+//   exactly 0, so cmad = 0, and every other residual, however small,
+//   gives weight 0.
+TEST(LowessSmooth, SmallResidualsAboveTheirRoundingAreData) {
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        double fraction;
+        int nsteps;
+        std::vector<double> want;  // in x order
+        double tolerance;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"outliers every eighth case", {}, {}, 0.025, 1, {}, 1e-6};
+        for (int k = 1; k <= 200; ++k) {
+            int noise = (k * 7919 + 13) * k % 2003 - 1001;  // units of 2^-39, about 1.8E-12
+            if (k % 8 == 0) noise += 16500;
+            c.x.push_back(k);
+            c.y.push_back(1000.0 * k + std::ldexp(noise, -39));
+            const int taken_from = k % 8 == 7 && k < 199 ? k - 1 : k % 8 == 1 && k > 1 ? k + 1 : k;
+            c.want.push_back(1000.0 * taken_from);
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{
+            "one case off a constant",
+            {-87.921875,  -45.25,      -49.25,      -99.46875,   50.875,     .203125,    -91.734375,
+             -108.328125, -53.1875,    -103.0625,   -16.0625,    -81.40625,  -39.453125, -98.484375,
+             -94.390625,  -106.234375, -102,        -19.484375,  -62.921875, -21.25,     -100.125,
+             -104.84375,  -71.15625,   -64.5625,    -103.078125, -41.640625, -50.28125,  -103.875,
+             68.828125,   -70.3125,    -102.046875, -105.625,    -89.09375},
+            std::vector<double>(33, 123.456),
+            0.5,
+            2,
+            {123.456267786074, 123.456215377950, 123.456200474662, 123.456181367883,
+             123.456159660861, 123.456141805085, 123.456141466847, 123.456119481364,
+             123.456118466650, 123.456073054287, 123.456053566728, 123.456024335388,
+             123.456006245606, 123.456000577457, 123.455999758220, 123.455999900572},
+            1e-10};
+        c.y[21] = 123.45723456000002;
+        c.want.resize(33, 123.456);
+        cases.push_back(c);
+    }
+    for (Case& c : cases) {
+        const int n = static_cast<int>(c.x.size());
+        std::vector<double> rw(c.x.size()), res(c.x.size()), ys(c.x.size());
+        ASSERT_TRUE(lowess_fit(c.x.data(), c.y.data(), rw.data(), res.data(), ys.data(), n,
+                               c.fraction, c.nsteps));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(ys[i], c.want[i], c.tolerance) << c.what << ", x = " << c.x[i];
         }
     }
 }
@@ -352,9 +432,9 @@ TEST(LowessLocalFit, AgreesWithThePlainScan) {
     x[21] = x[22] = x[23] = x[20];  // a run of four
     struct Window {
         int xs_at, nleft, nright;  // 1-based
-    } windows[] = {{1, 1, 10},  {5, 1, 10},  {10, 1, 10},  {12, 8, 16},  {20, 15, 21},
+    } windows[] = {{1, 1, 10},   {5, 1, 10},   {10, 1, 10},  {12, 8, 16},  {20, 15, 21},
                    {24, 20, 28}, {21, 17, 21}, {30, 25, 35}, {40, 31, 40}, {36, 31, 40},
-                   {7, 6, 7},   {8, 7, 8},   {20, 1, 40},  {22, 21, 24}};
+                   {7, 6, 7},    {8, 7, 8},    {20, 1, 40},  {22, 21, 24}};
     for (const Window& v : windows) {
         for (bool use_rw : {false, true}) {
             const double xs = x[static_cast<std::size_t>(v.xs_at - 1)];
@@ -370,8 +450,8 @@ TEST(LowessLocalFit, AgreesWithThePlainScan) {
     // All x equal (h = 0): the (robustness-weighted) mean.
     std::vector<double> flat(6, 2.5), fy{1, 2, 3, 4, 5, 9}, frw{1, 0, 1, 1, 0.5, 1}, w(6);
     double got = 0, want = 0;
-    ASSERT_TRUE(lowess_local_fit(flat.data(), fy.data(), 6, 2.5, got, 1, 3, w.data(), true,
-                                 frw.data()));
+    ASSERT_TRUE(
+        lowess_local_fit(flat.data(), fy.data(), 6, 2.5, got, 1, 3, w.data(), true, frw.data()));
     ASSERT_TRUE(reference_fit(flat, fy, 2.5, want, 1, 3, true, frw));
     EXPECT_NEAR(got, want, 1e-12);
 }

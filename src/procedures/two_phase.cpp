@@ -18,14 +18,13 @@
 #include <limits>
 
 #include "numeric/probability.h"
+#include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
 
 namespace tavrin {
 
 namespace {
-
-constexpr double epsilon = std::numeric_limits<double>::epsilon();
 
 // What a join that cannot be fitted is worth: it never beats a record.
 constexpr double no_fit = -1E38;
@@ -56,34 +55,12 @@ double standard_error(double ms, double factor) {
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : std::sqrt(v);
 }
 
-// The rounding bounds of a group's sums. The updating formulas find the
-// means and corrected sums of m cases to within a few m*eps of the
-// magnitudes they are formed from (Chan, Golub & LeVeque 1983): the spread
-// of the values and the distance of their mean from the axis origin, at
-// most the range of the data. So the mean of y is known to within
-// 4 m eps Y, Sxy to within 4 m eps m X Y and the slope Sxy/Sxx to within
-// that over Sxx, with X and Y those magnitudes.
-double magnitude_x(const GroupSums& g) {
-    return std::sqrt(g.sxx / g.count) + std::fabs(g.mean_x);
-}
-double magnitude_y(const GroupSums& g) {
-    return std::sqrt(g.syy / g.count) + std::fabs(g.mean_y);
-}
-double mean_rounding(const GroupSums& g) {
-    return 4 * g.count * epsilon * magnitude_y(g);
-}
-double slope_rounding(const GroupSums& g) {
-    return 4 * g.count * epsilon * g.count * magnitude_x(g) * magnitude_y(g) / g.sxx;
-}
-// The rounding of an improvement (or of a fitted sum of squares of ZERO):
-// it is formed from group sums of v, each known to within a few n*eps of
-// the sum of squares of v about the axis origin, Syy + n (mean of v)^2.
-double improvement_rounding(const TwoPhaseTotals& t) {
-    return 8 * t.n * epsilon * (t.syy + t.n * t.mean_y * t.mean_y);
-}
-// The rounding of the group's fitted line at u.
-double line_rounding(const GroupSums& g, double u) {
-    return mean_rounding(g) + std::fabs(u - g.mean_x) * slope_rounding(g);
+// A slope Sxy/Sxx is 0 when it lies within the rounding of its terms: those
+// of Sxy, the products of the deviations, whose magnitudes add up to at most
+// sqrt(Sxx Syy). So the slope counts as 0 when the group's correlation is
+// within rounding of 0.
+bool zero_slope(const GroupSums& g) {
+    return within_rounding(g.sxy, std::sqrt(g.sxx) * std::sqrt(g.syy));
 }
 
 // The statistics of the groups on either side of one split, in the units u
@@ -106,18 +83,21 @@ struct Record {
     double best = 0.0;
     double c = 0.0;
     Split split;
-    // Two candidates that are equal in exact arithmetic (the same fit reached
-    // from two splits when the join falls on a data x) differ by the rounding
-    // of the improvement, which is a few n*eps of the sum of squares it is
-    // taken from; a candidate must beat the record by more than that.
-    double rounding = 0.0;
     // No fit can explain more than the sum of squares there is to explain
-    // (to within that rounding): a value above it is the rounding of a nearly
+    // (to within its rounding): a value above it is the rounding of a nearly
     // singular join (two cases a hair apart in x), not an improvement.
     double ceiling = 0.0;
 
+    // Two candidates that are equal in exact arithmetic (the same fit reached
+    // from two splits when the join falls on a data x) differ by their
+    // rounding: a candidate replaces the record only when it is larger
+    // beyond that, so that of equal candidates the first met is kept.
+    static bool beats(double value, double other) {
+        return value > other && !equal_within_rounding(value, other);
+    }
+
     void offer(double value, double at, int at_side, const Split& s) {
-        if (!(value > best + rounding) || !(value <= ceiling)) return;
+        if (!beats(value, best) || beats(value, ceiling)) return;
         found = true;
         best = value;
         c = at;
@@ -145,15 +125,15 @@ Shown offer_joins(double ui, double ui1, const Split& s, JoinValue fit, Record& 
     record.offer(d1, ui, 0, s);
     double d2 = fit(ui1);
     record.offer(d2, ui1, 1, s);
-    return d2 > d1 + record.rounding ? Shown{ui1, d2} : Shown{ui, d1};
+    return Record::beats(d2, d1) ? Shown{ui1, d2} : Shown{ui, d1};
 }
 
-// An intersection within its own rounding of an edge of the gap is put on
-// the edge: the join then falls on that data x exactly, whatever the
+// An intersection equal to an edge of the gap within their rounding is put
+// on the edge: the join then falls on that data x exactly, whatever the
 // rounding, and the split keeps it as the intersection.
-double snap_to_edge(double x_star, double rounding, double ui, double ui1) {
-    if (std::fabs(x_star - ui) <= rounding) return ui;
-    if (std::fabs(x_star - ui1) <= rounding) return ui1;
+double snap_to_edge(double x_star, double ui, double ui1) {
+    if (equal_within_rounding(x_star, ui)) return ui;
+    if (equal_within_rounding(x_star, ui1)) return ui1;
     return x_star;
 }
 
@@ -240,10 +220,9 @@ private:
 // at the next step.
 template <typename Examine>
 Record search_splits(const TwoPhaseOutput& out, const double* x, const Frame& f, int n,
-                     double ceiling, double rounding, Examine examine) {
+                     double ceiling, Examine examine) {
     Record record;
-    record.rounding = rounding;
-    record.ceiling = ceiling + rounding;
+    record.ceiling = ceiling;
     Split s;
     accumulate_case(f.u[0], f.v[0], s.left);
     monitor_heading(out);
@@ -266,16 +245,22 @@ Record search_splits(const TwoPhaseOutput& out, const double* x, const Frame& f,
 // The sum of squares of the residuals of the fitted segments, taken from
 // the cases themselves: near an exact fit it keeps the digits that the
 // difference of the line's residual sum of squares and the improvement
-// loses.
+// loses. The fit is exact, and the sum 0, when every residual is within the
+// rounding of its own terms (the value and the fitted line there, alpha,
+// beta·u and beta·c); otherwise every residual counts as it is.
 double residual_ss(const Frame& f, int n, int left_cases, double alpha, double c, double beta1,
                    double beta2) {
     double rss = 0.0;
+    bool exact = true;
     for (int i = 0; i < n; ++i) {
         const double beta = i < left_cases ? beta1 : beta2;
         const double r = f.v[i] - (alpha + beta * (f.u[i] - c));
         rss += r * r;
+        exact =
+            exact && within_rounding(r, std::fabs(f.v[i]) + std::fabs(alpha) +
+                                            std::fabs(beta) * (std::fabs(f.u[i]) + std::fabs(c)));
     }
-    return rss;
+    return exact ? 0.0 : rss;
 }
 
 void message(const TwoPhaseOutput& out, const Layout& layout, const Items& items = {}) {
@@ -553,36 +538,31 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         return false;
     }
 
-    const double rounding = improvement_rounding(t);
-    Record record =
-        search_splits(out, xs, f, n, rss_line, rounding, [&](int i, Split& s, Record& best) {
-            // A group without spread in x has no line.
-            if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
-                return;
-            }
-            s.b1 = s.left.sxy / s.left.sxx;
-            s.b2 = s.right.sxy / s.right.sxx;
-            // Slopes within the sum of their roundings are equal.
-            const double db = s.b1 - s.b2;
-            if (std::fabs(db) <= slope_rounding(s.left) + slope_rounding(s.right)) {
-                out.report.line(equal_slopes, {i}, 0, 1);
-                return;
-            }
-            // Where the lines meet, from their difference at the middle of the
-            // gap; it is known to within the lines' rounding there over |b1 - b2|.
-            const double ui = f.u[i - 1], ui1 = f.u[i];
-            const double p = 0.5 * (ui + ui1);
-            const double h = s.left.mean_y + s.b1 * (p - s.left.mean_x) -
-                             (s.right.mean_y + s.b2 * (p - s.right.mean_x));
-            const double x_star = p - h / db;
-            const double x_rounding =
-                (line_rounding(s.left, x_star) + line_rounding(s.right, x_star)) / std::fabs(db);
-            s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
-            Shown shown = offer_joins(
-                ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
-            monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t),
-                        std::ldexp(shown.value, 2 * t.y_axis.exponent()));
-        });
+    Record record = search_splits(out, xs, f, n, rss_line, [&](int i, Split& s, Record& best) {
+        // A group without spread in x has no line.
+        if (x(i) == x(1) || x(n) == x(i + 1) || !(s.left.sxx > 0.0) || !(s.right.sxx > 0.0)) {
+            return;
+        }
+        s.b1 = s.left.sxy / s.left.sxx;
+        s.b2 = s.right.sxy / s.right.sxx;
+        // Slopes equal within their rounding are equal.
+        const double db = s.b1 - s.b2;
+        if (equal_within_rounding(s.b1, s.b2)) {
+            out.report.line(equal_slopes, {i}, 0, 1);
+            return;
+        }
+        // Where the lines meet, from their difference at the middle of the
+        // gap.
+        const double ui = f.u[i - 1], ui1 = f.u[i];
+        const double p = 0.5 * (ui + ui1);
+        const double h = s.left.mean_y + s.b1 * (p - s.left.mean_x) -
+                         (s.right.mean_y + s.b2 * (p - s.right.mean_x));
+        s.x_star = snap_to_edge(p - h / db, ui, ui1);
+        Shown shown = offer_joins(
+            ui, ui1, s, [&](double c) { return join_improvement(c, s, t.n, t.sxx); }, best);
+        monitor_row(out, x(i), x(i + 1), f.raw_x(shown.c, t),
+                    std::ldexp(shown.value, 2 * t.y_axis.exponent()));
+    });
     if (record.interrupted) return false;
     if (!record.found) {
         message(out, no_improvement());
@@ -620,11 +600,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         return false;
     }
 
-    // Residuals within the rounding of the improvement of RSSlin are an
-    // exact fit; otherwise they are summed from the cases.
-    const double rss = rss_line - record.best <= rounding
-                           ? 0.0
-                           : residual_ss(f, n, static_cast<int>(n1), alpha, c, beta1, beta2);
+    const double rss = residual_ss(f, n, static_cast<int>(n1), alpha, c, beta1, beta2);
     const int df = n - 4;
     const double ms = df > 0 ? rss / df : std::numeric_limits<double>::infinity();
     const double db = beta1 - beta2;
@@ -686,30 +662,24 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
     }
 
     const Frame f(xs, ys, n, t);
-    const double rounding = improvement_rounding(t);
-    Record record =
-        search_splits(out, xs, f, n, t.syy, rounding, [&](int i, Split& s, Record& best) {
-            // The sloped group needs spread in x.
-            const GroupSums& sloped = flat_left ? s.right : s.left;
-            const GroupSums& flat = flat_left ? s.left : s.right;
-            const bool no_spread = flat_left ? x(i + 1) == x(n) : x(i) == x(1);
-            if (no_spread || !(sloped.sxx > 0.0)) return;
-            s.b1 = sloped.sxy / sloped.sxx;
-            // A sloped line of slope 0 (within its rounding) never meets the
-            // flat one.
-            if (std::fabs(s.b1) <= slope_rounding(sloped)) return;
-            const double ui = f.u[i - 1], ui1 = f.u[i];
-            const double x_star = sloped.mean_x - (sloped.mean_y - flat.mean_y) / s.b1;
-            const double x_rounding =
-                (line_rounding(sloped, x_star) + mean_rounding(flat)) / std::fabs(s.b1);
-            s.x_star = snap_to_edge(x_star, x_rounding, ui, ui1);
-            const double w = s.n1 * s.n2 / t.n;
-            Shown shown = offer_joins(
-                ui, ui1, s, [&](double c) { return zero_join_fit(c, sloped, flat, s.b1, w); },
-                best);
-            monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t),
-                        std::ldexp(shown.value, 2 * t.y_axis.exponent()));
-        });
+    Record record = search_splits(out, xs, f, n, t.syy, [&](int i, Split& s, Record& best) {
+        // The sloped group needs spread in x.
+        const GroupSums& sloped = flat_left ? s.right : s.left;
+        const GroupSums& flat = flat_left ? s.left : s.right;
+        const bool no_spread = flat_left ? x(i + 1) == x(n) : x(i) == x(1);
+        if (no_spread || !(sloped.sxx > 0.0)) return;
+        s.b1 = sloped.sxy / sloped.sxx;
+        // A sloped line of slope 0 (within its rounding) never meets the
+        // flat one.
+        if (zero_slope(sloped)) return;
+        const double ui = f.u[i - 1], ui1 = f.u[i];
+        s.x_star = snap_to_edge(sloped.mean_x - (sloped.mean_y - flat.mean_y) / s.b1, ui, ui1);
+        const double w = s.n1 * s.n2 / t.n;
+        Shown shown = offer_joins(
+            ui, ui1, s, [&](double c) { return zero_join_fit(c, sloped, flat, s.b1, w); }, best);
+        monitor_row(out, x(i), x(i + 1), f.raw_x(s.x_star, t),
+                    std::ldexp(shown.value, 2 * t.y_axis.exponent()));
+    });
     if (record.interrupted) return;
     if (!record.found) {
         message(out, no_improvement());
@@ -734,10 +704,8 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
         return;
     }
 
-    const double rss = t.syy - record.best <= rounding
-                           ? 0.0
-                           : residual_ss(f, n, static_cast<int>(r.n1), alpha, c,
-                                         flat_left ? 0.0 : beta, flat_left ? beta : 0.0);
+    const double rss = residual_ss(f, n, static_cast<int>(r.n1), alpha, c, flat_left ? 0.0 : beta,
+                                   flat_left ? beta : 0.0);
     const int df = n - 3;
     const double ms = df > 0 ? rss / df : std::numeric_limits<double>::infinity();
     // The same model with one slope held at 0: alpha is the flat group's

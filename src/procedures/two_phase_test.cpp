@@ -213,17 +213,32 @@ TEST(TwoPhase, TiedOrEqualSlopeSplitsHaveNoMonitorRow) {
     EXPECT_EQ(lines[3].substr(0, 29), "    4.0000000       5.0000000");
     EXPECT_EQ(lines[4], "");
 
-    // Slope 1 on both sides of the split after three cases.
-    Fit equal;
-    lines = equal.run({1, 2, 3, 4, 5, 6}, {1, 2, 3, 5, 6, 7}, true);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[1].substr(0, 29), "    2.0000000       3.0000000");
-    EXPECT_EQ(lines[2],
-              " Unconstrained slopes are equal when the first group contains   3 "
-              "observations.");
-    EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines[4].substr(0, 29), "    4.0000000       5.0000000");
-    EXPECT_TRUE(equal.fitted);
+    // Slope 1 left of the split after three cases, 1 + d on its right:
+    // slopes equal within their rounding (d of 4 units of rounding: one
+    // unit in the last place of 6 and two of 7) are equal, slopes 2^-30
+    // apart are not, and that split has its row.
+    const double eps = std::numeric_limits<double>::epsilon();
+    struct Case {
+        double d;
+        bool equal;
+    } cases[] = {{0, true}, {4 * eps, true}, {std::ldexp(1.0, -30), false}};
+    for (const Case& c : cases) {
+        Fit equal;
+        lines = equal.run({1, 2, 3, 4, 5, 6}, {1, 2, 3, 5, 6 + c.d, 7 + 2 * c.d}, true);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[1].substr(0, 29), "    2.0000000       3.0000000");
+        if (c.equal) {
+            EXPECT_EQ(lines[2],
+                      " Unconstrained slopes are equal when the first group contains   3 "
+                      "observations.");
+            EXPECT_EQ(lines[3], "");
+            EXPECT_EQ(lines[4].substr(0, 29), "    4.0000000       5.0000000");
+        } else {
+            EXPECT_EQ(lines[2].substr(0, 29), "    3.0000000       4.0000000");
+            EXPECT_EQ(lines[3].substr(0, 29), "    4.0000000       5.0000000");
+        }
+        EXPECT_TRUE(equal.fitted);
+    }
 }
 
 TEST(Zero, RightAndLeftRefitsReportThreeParameters) {

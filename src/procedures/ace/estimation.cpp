@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include "numeric/rounding.h"
+
 namespace tavrin::ace {
 
 void singleton_sort(double* values, int* companion, int n) {
@@ -266,7 +268,8 @@ void Estimation::measure_for_smoothing(int variable, int i) {
     // 2^-exponent as a factor where it is a normal number: the product is
     // then the same correctly rounded value as ldexp gives, at the cost of a
     // multiplication (the values are measured anew for every smooth).
-    factor_[k] = exponent_[k] >= -1022 && exponent_[k] <= 1022 ? std::ldexp(1.0, -exponent_[k]) : 0.0;
+    factor_[k] =
+        exponent_[k] >= -1022 && exponent_[k] <= 1022 ? std::ldexp(1.0, -exponent_[k]) : 0.0;
     double origin = std::numeric_limits<double>::infinity();
     for (int j = 1; j <= n_; ++j) {
         if (value(j) < exclusion_threshold)
@@ -480,20 +483,26 @@ bool Estimation::backfit() {
 // standardised. Leaves R² of the new fit in rsq_.
 bool Estimation::update_response() {
     static const Layout constant_ty("(' IERR=3: TY HAS ZERO VARIANCE.')");
+    // Beside each sum, the size of its terms, for the rounding of the
+    // smooth's spread below.
+    double terms_ss = 0.0;
     for (int q = 1; q <= n_; ++q) {
         int c = M(q, p_ + 1);
         Z(q, 1) = 0.0;
+        double terms = 0.0;
         for (int i = 1; i <= p_; ++i) {
-            if (L(i) != 0) Z(q, 1) += TX(c, i);
+            if (L(i) != 0) {
+                Z(q, 1) += TX(c, i);
+                terms += std::fabs(TX(c, i));
+            }
         }
+        terms_ss += W(c) * terms * terms;
         Z(q, 2) = for_smoothing(p_ + 1, Y(c));
         Z(q, 4) = W(c);
     }
     smooth(L(p_ + 1));
-    double largest_sum = 0.0;
     for (int q = 1; q <= n_; ++q) {
         int c = M(q, p_ + 1);
-        largest_sum = std::max(largest_sum, std::fabs(Z(q, 1)));
         Z(c, 2) = Z(q, 1);  // the predictors' sum, now in case order
     }
     centre_smooth();
@@ -504,13 +513,16 @@ bool Estimation::update_response() {
         not_computable();
         return false;
     }
-    // No variance: the smooth is constant. A smooth of constant values comes
-    // out of the running sums of the smoothers constant only up to their
-    // rounding, which is at most a few units of n·ε times the largest value
-    // smoothed per value (each of the n updates of a running mean rounds by
-    // ε times its size); a spread below 16·n·ε of that is such rounding.
-    const double rounding = 16.0 * n_ * std::numeric_limits<double>::epsilon() * largest_sum;
-    if (v <= 0.0 || std::sqrt(v) <= rounding) {
+    // No variance: the smooth is constant, or its spread (the root mean
+    // square of its centred values) is within the rounding of its terms.
+    // Each smoothed value is a weighted mean (or a straight line) of the
+    // predictors' sums, whose terms are the transformations; their root mean
+    // square size bounds the terms of the smooth's values as a whole. The
+    // test is not R's "essentially constant" (a standard error within
+    // rounding of the mean): the transformations are centred, so their
+    // smooth's mean is near 0 whatever its spread, and ten units of
+    // rounding of it would take only an exact 0 for no spread.
+    if (v <= 0.0 || within_rounding(std::sqrt(v), std::sqrt(terms_ss / sw_))) {
         fail(error_constant_ty, constant_ty);
         return false;
     }

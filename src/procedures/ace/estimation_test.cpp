@@ -337,6 +337,35 @@ TEST(EstimateAce, ConstantDataGiveTheirErrorsAtAnyOffset) {
     }
 }
 
+// A relation far weaker than the data's spread but far above rounding is
+// data. y = z + d x, with z = 1, -1, -1, 1 repeated (uncorrelated with x
+// and with 1) and d = 1E-15, correlates with x = 1..400 at r = 1.2E-13.
+// With linear codes the response's transformation is then y standardised,
+// with the sign of r^2: the smooth of the predictor's transformation (of
+// size r) against y has a spread of r^2, r = 500 units of rounding of its
+// terms, which a bound of 16·n·ε times the largest sum took for none.
+TEST(EstimateAce, WeakRelationAboveRoundingKeepsItsTransformation) {
+    const int n = 400;
+    Problem pr(1, n);
+    long double mean = 0;
+    for (int j = 1; j <= n; ++j) {
+        const double z = j % 4 == 1 || j % 4 == 0 ? 1.0 : -1.0;
+        pr.X(1, j) = j;
+        pr.y[j - 1] = z + 1e-15 * j;
+        mean += pr.y[j - 1];
+    }
+    mean /= n;
+    long double ss = 0;
+    for (double v : pr.y) ss += (v - mean) * (v - mean);
+    const long double sd = std::sqrt(ss / n);
+    pr.codes = {code_linear, code_linear};
+    tavrin::testing::MemoryReport out;
+    ASSERT_EQ(pr.estimate(out).error, 0) << out.console.screen();
+    for (int j = 0; j < n; ++j) {
+        EXPECT_NEAR(pr.ty[j], static_cast<double>((pr.y[j] - mean) / sd), 1e-9) << j;
+    }
+}
+
 TEST(EstimateAce, NeverMoreThanTwentyIterations) {
     std::mt19937 random(3);
     std::normal_distribution<double> noise;
