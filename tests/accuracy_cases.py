@@ -48,6 +48,7 @@ line per wrong field: case, field, expected text, printed text.
 """
 
 import argparse
+import functools
 import os
 import re
 import subprocess
@@ -177,6 +178,7 @@ def f_upper(f, d1, d2):
     return incomplete_beta(d2 / (d2 + d1 * dec(f)), d2 / 2, d1 / 2)
 
 
+@functools.lru_cache(maxsize=None)
 def beta_quantile_half(alpha, df):
     """x with I_x(df/2, 1/2) = alpha, by bisection (I_x rises with x)."""
     lo, hi = Decimal(0), Decimal(1)
@@ -189,6 +191,7 @@ def beta_quantile_half(alpha, df):
     return (lo + hi) / 2
 
 
+@functools.lru_cache(maxsize=None)
 def t_critical(df, alpha=Decimal('0.05')):
     """The two-sided critical value of t: P(|T| > t) = alpha."""
     x = beta_quantile_half(alpha, df)
@@ -262,6 +265,15 @@ class Num:
         if self.lo > self.hi:
             self.lo, self.hi = self.hi, self.lo
 
+    def admits(self, text, edit):
+        """Whether text is the edit of a value in the interval (the value it
+        reads as lies inside, and edits back to it)."""
+        try:
+            v = Decimal(text.strip())
+        except ArithmeticError:
+            return False
+        return self.lo <= v <= self.hi and edit(v) == text
+
     def texts(self, edit):
         """Every text that a value in the interval edits to, the middle's
         first. Editing is monotonic, so halving the interval until the ends
@@ -280,6 +292,10 @@ class Num:
 
         tlo, thi = edit(self.lo), edit(self.hi)
         found += [t for t in (tlo, thi) if t not in found]
+        if self.lo <= 0 <= self.hi and edit(Decimal(0)) not in found:
+            # an E edit spans every exponent down to 0: the halving would
+            # stop long before it, and 0 is what an exact computation gives
+            found.append(edit(Decimal(0)))
         walk(self.lo, self.hi, tlo, thi, 0)
         return found
 
@@ -421,15 +437,32 @@ class Line:
         return all(actual[i] == self.template[i] for i in range(80) if i not in field_cols)
 
     @staticmethod
+    def editor(kind, w, d):
+        return (lambda v: edit_f(v, w, d)) if kind == 'F' else (lambda v: edit_g(v, w, d))
+
+    @staticmethod
     def wanted(kind, w, d, item):
         """The texts a field may print, the exact value's first."""
         if kind == 'I':
             return [edit_i(item, w)]
-        edit = (lambda v: edit_f(v, w, d)) if kind == 'F' else (lambda v: edit_g(v, w, d))
+        edit = Line.editor(kind, w, d)
         want = []
         for alt in (item if isinstance(item, (list, tuple)) else [item]):  # alternatives
             want += [alt] if isinstance(alt, str) else alt.texts(edit)
         return want
+
+    @staticmethod
+    def admits(kind, w, d, item, text):
+        """Whether a printed text is one the field may print: one of its
+        listed texts, or the edit of a value inside an interval too wide for
+        every text of it to be listed."""
+        if text in Line.wanted(kind, w, d, item):
+            return True
+        if kind == 'I':
+            return False
+        edit = Line.editor(kind, w, d)
+        return any(isinstance(alt, Num) and alt.admits(text, edit)
+                   for alt in (item if isinstance(item, (list, tuple)) else [item]))
 
     def check(self, actual):
         """(field label, expected, printed) for every wrong field."""
@@ -438,8 +471,8 @@ class Line:
         for (start, end, kind, d, item), name in zip(self.fields, self.names):
             if item is None or name is None:
                 continue
-            want = self.wanted(kind, end - start, d, item)
-            if actual[start:end] not in want:
+            if not self.admits(kind, end - start, d, item, actual[start:end]):
+                want = self.wanted(kind, end - start, d, item)
                 wrong.append((self.label + ' ' + name, want[0].strip(), actual[start:end].strip()))
         return wrong
 
@@ -570,6 +603,44 @@ def paired_t_lines(xs, ys):
     return m, s, sem, t, n - 1, t_two_sided(t, n - 1)
 
 
+def lilliefors_p(d, n):
+    """The Lilliefors P of D for n values (Dallal and Wilkinson's formula)."""
+    mm = min(n, 100)
+    k = d * (Decimal(n) / 100) ** Decimal('0.49') if n > 100 else d
+    c = Decimal(mm) + Decimal('2.78019')
+    e = (Decimal('-7.01256') * k * k * c + Decimal('2.99587') * k * c.sqrt() - Decimal('0.122119')
+         + Decimal('0.974598') / Decimal(mm).sqrt() + Decimal('1.67997') / mm)
+    return e.exp() if e >= -20 else Decimal(0)
+
+
+def skewness_z(rb1, n):
+    """D'Agostino's z of sqrt(b1) for n values."""
+    N = Decimal(n)
+    y = dec(rb1) * ((N + 1) * (N + 3) / (6 * (N - 2))).sqrt()
+    beta2 = 3 * ((N + 27) * N - 70) * (N + 1) * (N + 3) / ((N - 2) * (N + 5) * (N + 7) * (N + 9))
+    w2 = (2 * (beta2 - 1)).sqrt() - 1
+    delta = 1 / w2.sqrt().ln().sqrt()
+    alpha = (2 / (w2 - 1)).sqrt()
+    ya = y / alpha
+    return delta * (ya + (ya * ya + 1).sqrt()).ln() if ya >= 0 else -delta * (-ya + (ya * ya + 1).sqrt()).ln()
+
+
+def kurtosis_z(b2, n):
+    """Anscombe and Glynn's z of b2 for n values, and the mark: "+" where the
+    transformation cannot be applied and z is the standardised b2."""
+    N = Decimal(n)
+    e = 3 * (N - 1) / (N + 1)
+    v = 24 * N * (N - 2) * (N - 3) / ((N + 1) ** 2 * (N + 3) * (N + 5))
+    xk = (dec(b2) - e) / v.sqrt()
+    r = 6 * (N * N - 5 * N + 2) / ((N + 7) * (N + 9)) * (6 * (N + 3) * (N + 5) / (N * (N - 2) * (N - 3))).sqrt()
+    A = 6 + (8 / r) * (2 / r + (1 + 4 / (r * r)).sqrt())
+    tt = 1 + xk * (2 / (A - 4)).sqrt()
+    if tt < 0:
+        return xk, '+'
+    ratio = (1 - 2 / A) / tt
+    return ((1 - 2 / (9 * A)) - (ratio.ln() / 3).exp()) / (2 / (9 * A)).sqrt(), ' '
+
+
 def normal_lines(name, xs):
     n = len(xs)
     out = []
@@ -592,15 +663,7 @@ def normal_lines(name, xs):
     shift = 2 * UNIT * max(abs(dec(x)) for x in srt) / sdv
     D = Num(dmax - Decimal('1e-7') - shift, dmax + Decimal('1e-7') + shift)
 
-    def lillie_p(dv):
-        mm = min(n, 100)
-        k = dv * (Decimal(n) / 100) ** Decimal('0.49') if n > 100 else dv
-        c = Decimal(mm) + Decimal('2.78019')
-        e = (Decimal('-7.01256') * k * k * c + Decimal('2.99587') * k * c.sqrt() - Decimal('0.122119')
-             + Decimal('0.974598') / Decimal(mm).sqrt() + Decimal('1.67997') / mm)
-        return e.exp() if e >= -20 else Decimal(0)
-
-    pl = sorted([lillie_p(D.lo), lillie_p(D.hi)])
+    pl = sorted([lilliefors_p(D.lo, n), lilliefors_p(D.hi, n)])
     tenth = dec(Fraction(float.fromhex('0x1.99999a0000000p-4')))  # 0.1 held in 32 bits
     if pl[0] > tenth:
         p_item = ['   >.1000']
@@ -635,26 +698,8 @@ def normal_lines(name, xs):
     m4 = sum(((x - m) ** 4 for x in srt), Fraction(0)) / n
     rb1 = dec(m3) / dsqrt(m2) ** 3
     b2 = m4 / (m2 * m2)
-    N = Decimal(n)
-    y = rb1 * ((N + 1) * (N + 3) / (6 * (N - 2))).sqrt()
-    beta2 = 3 * ((N + 27) * N - 70) * (N + 1) * (N + 3) / ((N - 2) * (N + 5) * (N + 7) * (N + 9))
-    w2 = (2 * (beta2 - 1)).sqrt() - 1
-    delta = 1 / w2.sqrt().ln().sqrt()
-    alpha = (2 / (w2 - 1)).sqrt()
-    ya = y / alpha
-    z1 = delta * (ya + (ya * ya + 1).sqrt()).ln() if ya >= 0 else -delta * (-ya + (ya * ya + 1).sqrt()).ln()
-    e = 3 * (N - 1) / (N + 1)
-    v = 24 * N * (N - 2) * (N - 3) / ((N + 1) ** 2 * (N + 3) * (N + 5))
-    xk = (dec(b2) - e) / v.sqrt()
-    r = 6 * (N * N - 5 * N + 2) / ((N + 7) * (N + 9)) * (6 * (N + 3) * (N + 5) / (N * (N - 2) * (N - 3))).sqrt()
-    A = 6 + (8 / r) * (2 / r + (1 + 4 / (r * r)).sqrt())
-    tt = 1 + xk * (2 / (A - 4)).sqrt()
-    if tt < 0:
-        z2, mark = xk, '+'
-    else:
-        ratio = (1 - 2 / A) / tt
-        z2 = ((1 - 2 / (9 * A)) - (ratio.ln() / 3).exp()) / (2 / (9 * A)).sqrt()
-        mark = ' '
+    z1 = skewness_z(rb1, n)
+    z2, mark = kurtosis_z(b2, n)
     p1 = 2 * normal_upper_tail(abs(z1))
     p2 = 2 * normal_upper_tail(abs(z2))
     omni = (-(z1 * z1 + z2 * z2) / 2).exp()
@@ -768,6 +813,28 @@ def compare_lines(v1, v2, name1, name2):
     return out
 
 
+def fisher_z(r):
+    return ((1 + r) / (1 - r)).ln() / 2
+
+
+def disjoint_z(r12, r13, r14, r23, r24, r34, n):
+    """PEARSON's z of r12 = r34 for correlations that share no variable."""
+    rbar = (r12 + r34) / 2
+    psi = ((r13 - r23 * rbar) * (r24 - r23 * rbar) + (r14 - r13 * rbar) * (r23 - r13 * rbar)
+           + (r13 - r14 * rbar) * (r24 - r14 * rbar) + (r14 - r24 * rbar) * (r23 - r24 * rbar)) / 2
+    c = psi / (1 - rbar ** 2) ** 2
+    return (fisher_z(r12) - fisher_z(r34)) * ((Decimal(n) - 3) / (2 - 2 * c)).sqrt()
+
+
+def overlap_z(ra, rb, rc, n):
+    """PEARSON's z of ra = rb for correlations that share a variable; rc
+    correlates the two that are not shared."""
+    rbar = (ra + rb) / 2
+    psi = rc * (1 - 2 * rbar ** 2) - Decimal('0.5') * rbar ** 2 * (1 - 2 * rbar ** 2 - rc ** 2)
+    c = psi / (1 - rbar ** 2) ** 2
+    return (fisher_z(ra) - fisher_z(rb)) * ((Decimal(n) - 3) / (2 - 2 * c)).sqrt()
+
+
 def pearson_lines(cols, names):
     n = len(cols[0])
     k = len(cols)
@@ -785,23 +852,11 @@ def pearson_lines(cols, names):
         out.append(line('PEARSON r(%s,*):' % names[3], "(10X, A12, 6X, F7.4, 8X, F7.4, 8X, F7.4)", nm[3],
                         ('1', exact(r[3][0])), ('2', exact(r[3][1])), ('3', exact(r[3][2]))))
 
-    def fisher(v):
-        return ((1 + v) / (1 - v)).ln() / 2
-
-    def disjoint(r12, r13, r14, r23, r24, r34):
-        rbar = (r12 + r34) / 2
-        psi = ((r13 - r23 * rbar) * (r24 - r23 * rbar) + (r14 - r13 * rbar) * (r23 - r13 * rbar)
-               + (r13 - r14 * rbar) * (r24 - r14 * rbar) + (r14 - r24 * rbar) * (r23 - r24 * rbar)) / 2
-        c = psi / (1 - rbar ** 2) ** 2
-        z = (fisher(r12) - fisher(r34)) * ((Decimal(n) - 3) / (2 - 2 * c)).sqrt()
-        return 2 * normal_upper_tail(abs(z))
+    def disjoint(*r6):
+        return 2 * normal_upper_tail(abs(disjoint_z(*r6, n)))
 
     def overlap(ra, rb, rc):
-        rbar = (ra + rb) / 2
-        psi = rc * (1 - 2 * rbar ** 2) - Decimal('0.5') * rbar ** 2 * (1 - 2 * rbar ** 2 - rc ** 2)
-        c = psi / (1 - rbar ** 2) ** 2
-        z = (((1 + ra) / (1 - ra)).ln() / 2 - ((1 + rb) / (1 - rb)).ln() / 2) * ((Decimal(n) - 3) / (2 - 2 * c)).sqrt()
-        return 2 * normal_upper_tail(abs(z))
+        return 2 * normal_upper_tail(abs(overlap_z(ra, rb, rc, n)))
 
     if k == 3:
         tests = [((1, 0, 2, 0), overlap(r[0][1], r[0][2], r[1][2])),

@@ -1017,6 +1017,44 @@ bool shift_meets_rounding(const Procedure& p, const std::vector<std::vector<doub
             return true;
         }
     }
+    // The same for a line: points count as on it when each residual is
+    // within ten units of rounding of the point's value and the line's value
+    // there, so a shift that brings every residual of one variable on
+    // another (within each group) to four times that is passed over too.
+    const std::size_t group = p.roles.find('g');
+    auto shift_of = [&](std::size_t j) { return p.roles[j] == 'x' ? t.bx : t.by; };
+    for (std::size_t a = 0; a < p.roles.size(); ++a) {
+        for (std::size_t b = 0; b < p.roles.size(); ++b) {
+            if (a == b || (p.roles[a] != 'x' && p.roles[a] != 'y') ||
+                (p.roles[b] != 'x' && p.roles[b] != 'y') || shift_of(b) == 0)
+                continue;
+            std::map<double, std::vector<std::pair<long double, long double>>> groups;
+            for (const auto& row : rows) {
+                if (row[a] == M || row[b] == M || (group != std::string::npos && row[group] == M))
+                    continue;
+                groups[group == std::string::npos ? 0.0 : row[group]].emplace_back(row[a], row[b]);
+            }
+            bool all_near = !groups.empty();
+            for (const auto& [code, points] : groups) {
+                long double mx = 0, my = 0, sxx = 0, sxy = 0;
+                for (const auto& [x, y] : points) mx += x, my += y;
+                mx /= points.size();
+                my /= points.size();
+                for (const auto& [x, y] : points)
+                    sxx += (x - mx) * (x - mx), sxy += (x - mx) * (y - my);
+                const long double slope = sxx > 0 ? sxy / sxx : 0;
+                for (const auto& [x, y] : points) {
+                    const long double fit = my + slope * (x - mx);
+                    const long double terms = std::fabs(static_cast<double>(y + shift_of(b))) +
+                                              std::fabs(static_cast<double>(fit + shift_of(b)));
+                    if (std::fabs(static_cast<double>(y - fit)) >
+                        4 * 10 * std::numeric_limits<double>::epsilon() * terms)
+                        all_near = false;
+                }
+            }
+            if (all_near) return true;
+        }
+    }
     return false;
 }
 

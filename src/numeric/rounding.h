@@ -36,6 +36,14 @@ inline bool essentially_constant(double mean, double standard_deviation) {
     return standard_deviation == 0.0 || within_rounding(standard_deviation, mean);
 }
 
+// A point on a line as far as the data can tell: its residual within the
+// rounding of the point's value and of the line's value there (the stored
+// value carries rounding of its own size, whatever its distance from the
+// mean), in the units the computation used.
+inline bool on_line_at(double residual, double value, double fitted) {
+    return within_rounding(residual, std::fabs(value) + std::fabs(fitted));
+}
+
 // Two quantities of one kind (two slopes, two candidate fits) that differ
 // by no more than their own rounding: equal.
 inline bool equal_within_rounding(double a, double b) {

@@ -10,6 +10,7 @@
 
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -28,7 +29,10 @@ DipResult dip_statistic(const double* xs, int n) {
         xs = scaled.data();
     }
     auto x = [xs](int i) { return xs[i - 1]; };  // 1-based, as the algorithm is written
-    if (n < 4 || x(n) <= x(1)) return result;
+    // Values without spread as far as their rounding can tell have no dip:
+    // the statistic does not see scale, so 1 value a unit of its last place
+    // from 11 equal ones would otherwise be a two-point sample (dip 1/24).
+    if (n < 4 || x(n) <= x(1) || without_spread(xs, n)) return result;
 
     const double fn = n;
     std::vector<int> mn(static_cast<std::size_t>(n) + 1), mj(static_cast<std::size_t>(n) + 1);

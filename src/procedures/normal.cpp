@@ -11,6 +11,7 @@
 #include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -58,24 +59,6 @@ void centre_and_scale(double* x, int n) {
     const double middle = x[(n - 1) / 2];
     for (int i = 0; i < n; ++i) x[i] -= middle;
     scale_down(x, n, scaling_exponent(x, n));
-}
-
-// Whether the values have no spread as far as their rounding can tell:
-// essentially constant, their SD within the rounding of their mean
-// (numeric/rounding.h). Such a sample is a constant one: its deviations
-// from its middle value are all taken as 0, whatever the last bits of the
-// values leave of its variance.
-bool without_spread(const double* x, int n) {
-    const int e = scaling_exponent(x, n);
-    double mean = 0.0;
-    for (int i = 0; i < n; ++i) mean += std::ldexp(x[i], -e);
-    mean /= n;
-    double ss = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = std::ldexp(x[i], -e) - mean;
-        ss += d * d;
-    }
-    return essentially_constant(mean, std::sqrt(ss / (n - 1)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "procedures/pair_sums.h"
 
 #include <cmath>
+#include <vector>
 
 #include "numeric/central_value.h"
 #include "numeric/rounding.h"
@@ -92,14 +93,6 @@ double PairSums::deviation_y(double y) const {
     return (times_power_of_two(y, -exponent_y) - central_y) - mean_dy;
 }
 
-double PairSums::term_size_x(double x) const {
-    return std::fabs(times_power_of_two(x, -exponent_x) - central_x) + std::fabs(mean_dx);
-}
-
-double PairSums::term_size_y(double y) const {
-    return std::fabs(times_power_of_two(y, -exponent_y) - central_y) + std::fabs(mean_dy);
-}
-
 namespace {
 
 bool essentially_constant_in_scaled_units(double mean, double sum_of_squares, int n) {
@@ -108,6 +101,44 @@ bool essentially_constant_in_scaled_units(double mean, double sum_of_squares, in
 }
 
 }  // namespace
+
+bool without_spread(const double* v, int n) {
+    if (n < 2) return true;
+    const int e = scaling_exponent(v, n);
+    const CentredSums s = centred_sums(v, n, e);
+    return essentially_constant_in_scaled_units(std::ldexp(s.mean, -e), s.sum_of_squares, n);
+}
+
+bool two_values_without_spread(const double* sorted, int n) {
+    // The mean and sum of squares of every run from the top (Welford's
+    // updates, which keep their digits), then of every run from the bottom
+    // beside them.
+    const int e = scaling_exponent(sorted, n);
+    std::vector<double> mean_above(static_cast<std::size_t>(n) + 1),
+        squares_above(static_cast<std::size_t>(n) + 1);
+    double mean = 0, squares = 0;
+    for (int k = n - 1; k >= 0; --k) {
+        const double v = std::ldexp(sorted[k], -e), count = n - k;
+        const double d = v - mean;
+        mean += d / count;
+        squares += d * (v - mean);
+        mean_above[static_cast<std::size_t>(k)] = mean;
+        squares_above[static_cast<std::size_t>(k)] = squares;
+    }
+    mean = squares = 0;
+    for (int k = 1; k < n; ++k) {
+        const double v = std::ldexp(sorted[k - 1], -e);
+        const double d = v - mean;
+        mean += d / k;
+        squares += d * (v - mean);
+        if (sorted[k] == sorted[k - 1]) continue;
+        const auto at = static_cast<std::size_t>(k);
+        if (essentially_constant_in_scaled_units(mean, squares, k) &&
+            essentially_constant_in_scaled_units(mean_above[at], squares_above[at], n - k))
+            return true;
+    }
+    return false;
+}
 
 bool x_essentially_constant(const PairSums& s, int n) {
     return essentially_constant_in_scaled_units(s.central_x + s.mean_dx, s.sxx, n);
@@ -126,9 +157,10 @@ LineResiduals line_residuals(const PairSums& s, double slope, const double* x, c
     LineResiduals line;
     line.on_line = true;
     for (int i = 0; i < n; ++i) {
-        const double e = s.deviation_y(y[i]) - slope * s.deviation_x(x[i]);
-        const double terms = s.term_size_y(y[i]) + std::fabs(slope) * s.term_size_x(x[i]);
-        line.on_line = line.on_line && within_rounding(e, terms);
+        const double dy = s.deviation_y(y[i]), fit = slope * s.deviation_x(x[i]);
+        const double e = dy - fit;
+        const double mean_y = s.central_y + s.mean_dy;
+        line.on_line = line.on_line && on_line_at(e, dy + mean_y, fit + mean_y);
         line.sum_of_squares += e * e;
     }
     if (line.on_line) line.sum_of_squares = 0;

@@ -26,11 +26,6 @@ struct PairSums {
     // The deviation of one value from its mean, in the scaled units.
     double deviation_x(double x) const;
     double deviation_y(double y) const;
-    // The magnitude of the terms a deviation is formed from (scaled units):
-    // |value - central value| + |mean difference|. Its rounding is a few ε
-    // of this, whatever the deviation itself comes to.
-    double term_size_x(double x) const;
-    double term_size_y(double y) const;
 };
 
 // Unscaled sums (both exponents 0). n >= 1.
@@ -48,6 +43,16 @@ struct CentredSums {
     double sum_of_squares = 0;
 };
 CentredSums centred_sums(const double* v, int n, int e);
+
+// Values without spread as far as their rounding can tell: essentially
+// constant (numeric/rounding.h), their SD within the rounding of their
+// mean, whatever the last bits of the values leave of their variance. One
+// value has no spread. n >= 1.
+bool without_spread(const double* v, int n);
+
+// Ascending values that take two values as far as their rounding can tell:
+// they split into a run below and a run above, each without spread. n >= 2.
+bool two_values_without_spread(const double* sorted, int n);
 
 // False when all n values are equal. A variable of equal values can still
 // have a variance of rounding dust: 0.1 three times has a mean of
@@ -67,10 +72,10 @@ bool covariance_is_rounding(const PairSums& s);
 
 // The residuals dy - b·dx of the regression of y on x through the means with
 // slope b (in the scaled units of the sums): their sum of squares, from
-// every residual, and whether every residual lies within the rounding of
-// its own terms (the point's deviation and b times the other's: term_size_y
-// + |b|·term_size_x), so that the points lie on the line as far as the data
-// can tell. Then the sum is 0: it is never made of some residuals alone.
+// every residual, and whether every point lies on the line as far as the
+// data can tell (on_line_at: each residual within the rounding of the
+// point's value and the line's value there). Then the sum is 0: it is never
+// made of some residuals alone.
 struct LineResiduals {
     double sum_of_squares = 0;
     bool on_line = false;

@@ -149,5 +149,50 @@ TEST(PairSums, EqualValuesHaveNoSpread) {
     }
 }
 
+// No spread, and two values, as far as the values' rounding tells: values a
+// few units of their last place apart are one value, at any level and any
+// number of cases; values 1E-9 apart are not.
+TEST(PairSums, SpreadWithinTheRoundingOfTheValues) {
+    auto moved = [](std::vector<double> v, double by_units, bool all) {
+        for (std::size_t i = all ? 0 : 2; i < (all ? v.size() : 3); ++i)
+            v[i] += (i % 2 ? -by_units : by_units) * std::ldexp(DBL_EPSILON, std::ilogb(v[i]));
+        return v;
+    };
+    const std::vector<double> constant(12, 97.3), big(100000, 1e15 + 0.5), tiny(12, 3e-300);
+    struct Case {
+        const char* what;
+        std::vector<double> v;
+        bool none;
+    } cases[] = {
+        {"12 equal values", constant, true},
+        {"one moved 4 units", moved(constant, 4, false), true},
+        {"all moved 4 units", moved(constant, 4, true), true},
+        {"100000 values near 1E15 moved 4 units", moved(big, 4, true), true},
+        {"values near 3E-300 moved 4 units", moved(tiny, 4, true), true},
+        {"one moved 2^20 units", moved(constant, 1 << 20, false), false},
+        {"one moved by 1E-9 of its value",
+         [&] {
+             auto v = constant;
+             v[2] *= 1 + 1e-9;
+             return v;
+         }(),
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(without_spread(c.v.data(), static_cast<int>(c.v.size())), c.none) << c.what;
+
+    // 6.2 eleven times give or take a unit, and 9.7: two values; a third
+    // value 1E-9 away from 6.2 makes three.
+    std::vector<double> tied = moved(std::vector<double>(11, 6.2), 1, true);
+    tied.push_back(9.7);
+    std::sort(tied.begin(), tied.end());
+    EXPECT_TRUE(two_values_without_spread(tied.data(), 12));
+    tied[5] = 6.2 * (1 + 1e-9);
+    std::sort(tied.begin(), tied.end());
+    EXPECT_FALSE(two_values_without_spread(tied.data(), 12));
+    const std::vector<double> three = {1, 1, 2, 2, 3, 3};
+    EXPECT_FALSE(two_values_without_spread(three.data(), 6));
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -147,10 +147,9 @@ Table moments(WorkArea& work, int n, int k) {
         return deviations[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) +
                           static_cast<std::size_t>(position)];
     };
-    // The mean of each variable's differences from its smallest value: a
-    // deviation is formed from that difference and it, and its rounding is
-    // that of their sizes.
-    double mean_above_low[most_variables] = {};
+    // Each variable's mean in its units of its range: a value is its
+    // deviation plus it.
+    double mean_in_units[most_variables] = {};
     for (int j = 0; j < k; ++j) {
         const double* x = work.column(j + 1);
         const int scale = scaling_exponent(x, n);
@@ -169,7 +168,7 @@ Table moments(WorkArea& work, int n, int k) {
             sum += deviation(j, p);
         }
         const double m = t.constant[j] ? 0.0 : sum / n;
-        mean_above_low[j] = m;
+        mean_in_units[j] = std::ldexp(low, -e) + m;
         for (int p = 0; p < n; ++p) deviation(j, p) -= m;
         t.mean[j] = std::ldexp(low + std::ldexp(m, e), scale);
         double ss = 0.0;
@@ -205,13 +204,12 @@ Table moments(WorkArea& work, int n, int k) {
                 const double u = deviation(a, p) / sa, v = deviation(b, p) / sb;
                 minus += (u - v) * (u - v);
                 plus += (u + v) * (u + v);
-                // The residual of b on a and the size of its terms.
-                const double e = deviation(b, p) - slope * deviation(a, p);
-                const double terms =
-                    std::fabs(deviation(b, p) + mean_above_low[b]) + std::fabs(mean_above_low[b]) +
-                    std::fabs(slope) * (std::fabs(deviation(a, p) + mean_above_low[a]) +
-                                        std::fabs(mean_above_low[a]));
-                on_line = on_line && within_rounding(e, terms);
+                // The residual of b on a, the value and the line's value there
+                // (in b's units of its range).
+                const double fit = slope * deviation(a, p);
+                on_line =
+                    on_line && on_line_at(deviation(b, p) - fit, deviation(b, p) + mean_in_units[b],
+                                          fit + mean_in_units[b]);
             }
             const double r = t.cross[a][b] / (sa * sb);
             t.r[a][b] = {r, minus / 2, plus / 2};

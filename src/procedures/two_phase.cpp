@@ -21,6 +21,7 @@
 #include "numeric/rounding.h"
 #include "numeric/scaling.h"
 #include "numeric/sort.h"
+#include "procedures/pair_sums.h"
 
 namespace tavrin {
 
@@ -495,18 +496,19 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     }
     sort_pairs(xs, ys, n);
     auto x = [xs](int i) { return xs[i - 1]; };  // 1-based, as the algorithm is written
-    if (x(1) == x(n)) {
+    // One value, two values and a constant y as far as the rounding of the
+    // values can tell (values a unit of their last place apart are one).
+    if (without_spread(xs, n)) {
         message(out, takes_one_value(), {names.x});
         return false;
     }
     bool third_value = false;
     for (int j = 2; j <= n - 1 && !third_value; ++j) third_value = x(j) != x(1) && x(j) != x(n);
-    if (!third_value) {
+    if (!third_value || two_values_without_spread(xs, n)) {
         message(out, two_values, {names.x});
         return false;
     }
-    // Constant y is a property of the data, tested on the values themselves.
-    if (std::all_of(ys, ys + n, [ys](double v) { return v == ys[0]; })) {
+    if (without_spread(ys, n)) {
         message(out, takes_one_value(), {names.y});
         return false;
     }

@@ -321,6 +321,16 @@ bool Estimation::start() {
     }
     int unit = 0;  // TY is standardised below: its units do not matter
     auto response = [&](int j) -> double& { return TY(j); };
+    // The weighted mean of the kept values in units of the largest, the
+    // size their spread is measured against below.
+    const int top = exponent_of_largest(n_, response);
+    double level = 0.0, kept = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        if (TY(j) >= exclusion_threshold) continue;
+        level += W(j) * std::ldexp(TY(j), -top);
+        kept += W(j);
+    }
+    if (kept > 0.0) level /= kept;
     if (!centre(n_, a_.w, response, unit)) {
         fail(error_no_weight, no_weight);
         return false;
@@ -332,10 +342,10 @@ bool Estimation::start() {
         not_computable();
         return false;
     }
-    // Centred about a data value, constant data give exactly 0, and any other
-    // data a positive sum (some centred value is not 0, and the scaling keeps
-    // its square from vanishing): the test is exact.
-    if (v <= 0.0) {
+    // Centred about a data value, constant data give exactly 0; values whose
+    // spread is within the rounding of their mean (essentially constant, as
+    // every procedure decides no spread) have zero variance too.
+    if (v <= 0.0 || essentially_constant(level, std::ldexp(std::sqrt(v), unit - top))) {
         if (L(p_ + 1) > 0) {
             fail(error_constant_y, constant_y);
         } else {
