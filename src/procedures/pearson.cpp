@@ -188,32 +188,44 @@ Table moments(WorkArea& work, int n, int k) {
         }
     }
     for (int a = 0; a < k; ++a) {
-        for (int b = 0; b < k; ++b) {
+        t.r[a][a] = t.constant[a] ? Correlation::of(0.0)
+                                  : Correlation{t.cross[a][a] / t.cross[a][a], 0.0, 2.0};
+        for (int b = a + 1; b < k; ++b) {
             if (t.constant[a] || t.constant[b]) {
-                t.r[a][b] = Correlation::of(0.0);
+                t.r[a][b] = t.r[b][a] = Correlation::of(0.0);
                 continue;
             }
-            // 1 - r and 1 + r as half the sums of squares of the differences
-            // and the sums of the standardised deviations (2 - 2r and 2 + 2r
-            // exactly), which keep their digits where r is near ±1.
-            const double sa = std::sqrt(t.cross[a][a]), sb = std::sqrt(t.cross[b][b]);
-            double minus = 0.0, plus = 0.0;
+            const double r = t.cross[a][b] / (std::sqrt(t.cross[a][a]) * std::sqrt(t.cross[b][b]));
+            // 1 - r and 1 + r: from r where |r| <= 1/2 (neither subtraction
+            // loses a digit there); nearer ±1 as half the sums of squares of
+            // the differences and the sums of the standardised deviations
+            // (2 - 2r and 2 + 2r exactly), which keep their digits.
+            Correlation c = Correlation::of(r);
+            if (std::fabs(r) > 0.5) {
+                const double to_a = 1 / std::sqrt(t.cross[a][a]),
+                             to_b = 1 / std::sqrt(t.cross[b][b]);
+                // (Odd and even cases summed apart: two chains of additions
+                // each instead of one, at twice the speed.)
+                double minus[2] = {}, plus[2] = {};
+                for (int p = 0; p < n; ++p) {
+                    const double u = deviation(a, p) * to_a, v = deviation(b, p) * to_b;
+                    minus[p % 2] += (u - v) * (u - v);
+                    plus[p % 2] += (u + v) * (u + v);
+                }
+                c = {r, (minus[0] + minus[1]) / 2, (plus[0] + plus[1]) / 2};
+            }
+            // Whether every case lies on the line of b on a: the residual,
+            // the value and the line's value there (in b's units of its
+            // range). The first case off the line ends the search.
             const double slope = t.cross[a][b] / t.cross[a][a];
             bool on_line = true;
-            for (int p = 0; p < n; ++p) {
-                const double u = deviation(a, p) / sa, v = deviation(b, p) / sb;
-                minus += (u - v) * (u - v);
-                plus += (u + v) * (u + v);
-                // The residual of b on a, the value and the line's value there
-                // (in b's units of its range).
+            for (int p = 0; p < n && on_line; ++p) {
                 const double fit = slope * deviation(a, p);
-                on_line =
-                    on_line && on_line_at(deviation(b, p) - fit, deviation(b, p) + mean_in_units[b],
-                                          fit + mean_in_units[b]);
+                on_line = on_line_at(deviation(b, p) - fit, deviation(b, p) + mean_in_units[b],
+                                     fit + mean_in_units[b]);
             }
-            const double r = t.cross[a][b] / (sa * sb);
-            t.r[a][b] = {r, minus / 2, plus / 2};
-            t.on_line[a][b] = a != b && on_line;
+            t.r[a][b] = t.r[b][a] = c;
+            t.on_line[a][b] = on_line;
         }
     }
     return t;
