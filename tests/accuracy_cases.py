@@ -1072,6 +1072,21 @@ def inverse(m):
     return [row[k:] for row in a]
 
 
+def join_slopes(n, n1, n2, mx1, mx2, s1, s2, xst, b1, b2, c):
+    """The slopes of the least-squares continuous two-line fit joined at c,
+    from the separate fits split at xst (groups of n1 and n2 cases with
+    means mx1, mx2, sums of squares s1, s2 and slopes b1, b2)."""
+    d1, d2, u = mx1 - c, mx2 - c, n1 * n2
+    M11, M12, M22 = d1 * d1 * u + n * s1, -d1 * d2 * u, d2 * d2 * u + n * s2
+    det = M11 * M22 - M12 * M12
+    T11 = (mx1 - xst) * d1 * u + n * s1
+    T12 = -(mx2 - xst) * d1 * u
+    T21 = -(mx1 - xst) * d2 * u
+    T22 = (mx2 - xst) * d2 * u + n * s2
+    return (((M22 * T11 - M12 * T21) * b1 + (M22 * T12 - M12 * T22) * b2) / det,
+            ((M11 * T21 - M12 * T11) * b1 + (M11 * T22 - M12 * T12) * b2) / det)
+
+
 def two_phase_lines(ys, xs, yname, xname):
     """2PHASE: every admissible split and join in exact arithmetic, the best
     one (the first of equal improvements), its continuous fit and tests.
@@ -1125,17 +1140,9 @@ def two_phase_lines(ys, xs, yname, xname):
         return []
     best, sp, c, side = first
     n1, n2 = sp['n1'], sp['n2']
-    d1, d2, u = sp['x1'] - c, sp['x2'] - c, n1 * n2
-    s1, s2, xst = sp['s1'], sp['s2'], sp['xstar']
-    M11, M12, M22 = d1 * d1 * u + n * s1, -d1 * d2 * u, d2 * d2 * u + n * s2
-    M21 = M12
-    det = M11 * M22 - M12 * M21
-    T11 = (sp['x1'] - xst) * d1 * u + n * s1
-    T12 = -(sp['x2'] - xst) * d1 * u
-    T21 = -(sp['x1'] - xst) * d2 * u
-    T22 = (sp['x2'] - xst) * d2 * u + n * s2
-    be1 = ((M22 * T11 - M21 * T21) * sp['b1'] + (M22 * T12 - M21 * T22) * sp['b2']) / det
-    be2 = ((M11 * T21 - M12 * T11) * sp['b1'] + (M11 * T22 - M12 * T12) * sp['b2']) / det
+    d1, d2 = sp['x1'] - c, sp['x2'] - c
+    s1, s2 = sp['s1'], sp['s2']
+    be1, be2 = join_slopes(n, n1, n2, sp['x1'], sp['x2'], sp['s1'], sp['s2'], sp['xstar'], sp['b1'], sp['b2'], c)
     alpha = ybar - (n1 * be1 * d1 + n2 * be2 * d2) / n
     rss = rss_lin - best
     ms = rss / (n - 4)

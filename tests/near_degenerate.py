@@ -105,7 +105,7 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from accuracy_cases import (FramedPlot, Num, beta_quantile_half, dec, disjoint_z, dsqrt, f_upper,  # noqa: E402
-                            inverse, kurtosis_z, lilliefors_p, line, name12, normal_lines,
+                            inverse, join_slopes, kurtosis_z, lilliefors_p, line, name12, normal_lines,
                             normal_upper_tail, overlap_z, t_critical, t_two_sided)
 
 EPS = Fraction(1, 2 ** 52)
@@ -1231,16 +1231,8 @@ def continuous_fit(x, y, split, c):
     n = len(x)
     g1, g2 = split['g1'], split['g2']
     n1, n2 = g1['n'], g2['n']
-    d1, d2, u = g1['mx'] - c, g2['mx'] - c, n1 * n2
-    s1, s2, xst = g1['s'], g2['s'], split['xs']
-    M11, M12, M22 = d1 * d1 * u + n * s1, -d1 * d2 * u, d2 * d2 * u + n * s2
-    det = M11 * M22 - M12 * M12
-    T11 = (g1['mx'] - xst) * d1 * u + n * s1
-    T12 = -(g2['mx'] - xst) * d1 * u
-    T21 = -(g1['mx'] - xst) * d2 * u
-    T22 = (g2['mx'] - xst) * d2 * u + n * s2
-    be1 = ((M22 * T11 - M12 * T21) * split['b1'] + (M22 * T12 - M12 * T22) * split['b2']) / det
-    be2 = ((M11 * T21 - M12 * T11) * split['b1'] + (M11 * T22 - M12 * T12) * split['b2']) / det
+    d1, d2 = g1['mx'] - c, g2['mx'] - c
+    be1, be2 = join_slopes(n, n1, n2, g1['mx'], g2['mx'], g1['s'], g2['s'], split['xs'], split['b1'], split['b2'], c)
     alpha = mean(y) - (n1 * be1 * d1 + n2 * be2 * d2) / n
     fitted = [alpha + (be1 if k < split['i'] else be2) * (v - c) for k, v in enumerate(x)]
     return be1, be2, alpha, fitted
