@@ -623,6 +623,7 @@ std::vector<Procedure> procedures() {
         // with neither unit; ZERO's is sqrt(MS / n2).
         p.rules = {{"", "* (X -", {F::loc_y, F::slope, F::loc_x, F::loc_x}},
                    {"", ",  X", {F::loc_y, F::loc_x}},
+                   {"", "One straight line", {F::square_y, F::square_y}},
                    {"", "Residual SS", {F::square_y, F::same, F::square_y}},
                    {"", "Change value", {F::loc_y, zero ? F::scale_y : F::units}},
                    {"", "Slope", {F::slope, F::slope}},

@@ -120,5 +120,26 @@ TEST(TwoPhaseSession, CarsChangeValueHasTheStandardErrorOfTheFit) {
         << shown;
 }
 
+// Heights and weights of 15 women (58 to 72 in, 115 to 164 lb): ZERO R's best
+// flat right part (x >= 71, two cases) leaves a residual SS of 61.66 where
+// one straight line leaves 30.23 (both by least squares in R: lm(weight ~
+// pmin(height - 71, 0)) and lm(weight ~ height)); ZERO L does better than
+// the line and says nothing more.
+TEST(TwoPhaseSession, ZeroSaysWhenOneStraightLineDoesBetter) {
+    SessionRun session;
+    const double weight[] = {115, 117, 120, 123, 126, 129, 132, 135,
+                             139, 142, 146, 150, 154, 159, 164};
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 15; ++i) rows.push_back({weight[i], 58.0 + i});
+    session.put_data("W.SYS", {"WEIGHT", "HEIGHT"}, rows);
+    session.run({"USE W", "2PHASE WEIGHT * HEIGHT", "OUTPUT R", "ZERO R", "OUTPUT L", "ZERO L"});
+    const std::string right = session.host.files.get("R.DAT");
+    EXPECT_NE(right.find("\r\n One straight line does better: Residual SS   30.23     "
+                         "against   61.66\r\n"),
+              std::string::npos)
+        << right;
+    EXPECT_EQ(session.host.files.get("L.DAT").find("straight line"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavrin::testing

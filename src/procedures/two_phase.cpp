@@ -729,6 +729,16 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
         {{&change_value_row(), change_value, std::ldexp(se_alpha, ey)},
          {flat_left ? &slope_b1 : &slope_b0, sloped_segment.slope, std::ldexp(se_beta, ey - ex)},
          {&change_point_row(), change_point, std::ldexp(se_c, ex)}});
+    // The search keeps a flat part of at least two cases, so the best such
+    // fit can leave more than one straight line through all the cases does:
+    // the report says so, with both sums.
+    const double rss_line = t.syy - t.sxy * t.sxy / t.sxx;
+    if (rss > rss_line && !equal_within_rounding(rss, rss_line)) {
+        static const Layout worse(
+            "(' One straight line does better: Residual SS', G12.4, "
+            "' against', G12.4)");
+        out.report.line(worse, {std::ldexp(rss_line, 2 * ey), std::ldexp(rss, 2 * ey)}, 1, 0);
+    }
     plot(out, xs, ys, n, names, change_value, change_point, left, right);
 }
 
