@@ -9,5 +9,7 @@ echo "test.sh: configuring build/ (as ./run.sh does)"
 scripts/configure.sh
 echo "test.sh: building the programs, the tests and the benchmarks"
 cmake --build build
-echo "test.sh: running the tests (the fuzz targets take about five minutes of it)"
+echo "test.sh: building the fuzz targets (clang, with the sanitizers)"
+fuzz/run.sh build/fuzz --build-only
+echo "test.sh: running the tests (about five minutes)"
 ctest --test-dir build --output-on-failure

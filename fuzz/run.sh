@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time.
 # Usage: fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET
+#        fuzz/run.sh BUILD_DIR --build-only
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?build directory}
 seconds=${2:-60}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build"
+[ "$seconds" = --build-only ] && exit 0
 status=0
 for target in "$build"/*_fuzz; do
   [ -f "$target" ] && [ -x "$target" ] || continue  # not the corpus folders
