@@ -107,8 +107,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // A printer command that goes away must not take the session with it.
+    // A printer command that goes away must not take the session with it,
+    // nor a file-size limit of the host (ulimit -f): a write beyond it fails
+    // with EFBIG and is told as any other failed write.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     auto console = make_posix_console();
     auto files = make_posix_file_system();
     auto clock = make_system_clock();

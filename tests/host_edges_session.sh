@@ -4,6 +4,7 @@
 # ends; plot files beside a report where names are already taken.
 set -u
 tavrin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+tavrin_data="$(dirname "$tavrin")/tavrin-data"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 dir=$(mktemp -d)
 started=()
@@ -179,6 +180,21 @@ has plot-name-taken out "Plot saved as NEWREP-3.SVG"
 [ "$(cat NEWREP-1.SVG)" = mine ] || fail "plot-name-taken: NEWREP-1.SVG was replaced"
 [ "$(stat -c %a NEWREP-1.SVG)" = 444 ] || fail "plot-name-taken: NEWREP-1.SVG changed mode"
 grep -q '<svg' NEWREP-2.SVG || fail "plot-name-taken: NEWREP-2.SVG holds no plot"
+
+# A file-size limit of the host (ulimit -f, 2 KB here) is a full disk: the
+# report file and the plot are told as not written, the session goes on to
+# its end, and tavrin-data reports the system file it could not write.
+printf 'USE IRIS\nOUTPUT LIMITED\nMONITOR ON\nLOWESS PETALLEN SEPALLEN\nOUTPUT *\nNAMES\nQUIT\n' >limited.cmd
+(ulimit -f 2; exec "$tavrin" -q <limited.cmd) 2>&1 | cat >out
+status=${PIPESTATUS[0]}
+[ "$status" -lt 128 ] || fail "file-size-limit: ended by signal $((status - 128))"
+has file-size-limit out "The report file could not be written and has been closed."
+shows file-size-limit out "Variables in MYSTAT/SYSTAT file are:"
+awk 'BEGIN { print "A,B"; for (i = 0; i < 400; i++) print i "," i * 2 }' >limited.csv
+(ulimit -f 2; exec "$tavrin_data" import limited.csv LIMITED.SYS) >out 2>err
+status=$?
+[ "$status" = 1 ] || fail "file-size-limit: tavrin-data exit status $status, expected 1"
+[ -s err ] || fail "file-size-limit: tavrin-data said nothing"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
