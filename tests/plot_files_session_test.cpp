@@ -121,8 +121,9 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
     // COMPARE's differences, PETALLEN minus SEPALLEN, with the limits of
     // agreement.
     const std::string differences = session.host.files.get("RUN-8.SVG");
-    EXPECT_EQ(texts_of(differences, "y-axis").back(),
-              "PETALLEN - SEPALLEN (SEPALLEN subtracted from PETALLEN)");
+    EXPECT_EQ(texts_of(differences, "y-axis").back(), "Difference PETALLEN - SEPALLEN");
+    EXPECT_EQ(texts_of(differences, "title").front(),
+              "COMPARE: PETALLEN - SEPALLEN, limits of agreement");
     EXPECT_EQ(texts_of(differences, "x-axis").back(), "Mean of PETALLEN and SEPALLEN");
     EXPECT_EQ(count(differences, "limit of agreement\" stroke-width=\"1\" stroke-dasharray"), 2);
     // STRUCTURE's scatter: the flowers and the structural line, one polyline.

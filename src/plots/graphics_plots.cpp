@@ -450,7 +450,9 @@ void save_differences_plot(const PlotFileContext& context, const double* differe
     PlotDescription d = describe_reference(differences, means, n, reference_differences, mean_label,
                                            difference_label);
     const std::string first = trimmed(first_name), second = trimmed(second_name);
-    d.y_title = first + " - " + second + " (" + second + " subtracted from " + first + ")";
+    // "A - B": B subtracted from A.
+    d.heading = "COMPARE: " + first + " - " + second + ", limits of agreement";
+    d.y_title = "Difference " + first + " - " + second;
     d.x_title = "Mean of " + first + " and " + second;
     draw_to_file(context, d);
 }

@@ -626,7 +626,10 @@ private:
         }
         out += "</g>\n";
         if (!labels.empty()) {
-            out += "<g id=\"labels\" font-size=\"10\" fill=\"black\">\n";
+            // A white edge keeps a label legible over the points.
+            out +=
+                "<g id=\"labels\" font-size=\"10\" fill=\"black\" stroke=\"white\" "
+                "stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n";
             out += labels;
             out += "</g>\n";
         }
