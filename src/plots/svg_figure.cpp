@@ -340,6 +340,11 @@ private:
         std::string d = std::to_string(plot_.x.size()) + " points of " + plot_.y_title +
                         " against " + plot_.x_title;
         for (const PlotLine& line : plot_.lines) {
+            // A level beyond the y axis is not in the picture.
+            const LinePiece first = line.pieces.empty() ? LinePiece{} : line.pieces.front();
+            if (line.kind == PlotLine::Kind::across && first.level &&
+                (first.intercept < y_.ticks.low || first.intercept > y_.ticks.high))
+                continue;
             d += ", ";
             if (line.kind == PlotLine::Kind::steps) {
                 d += "the fitted step function";
