@@ -202,6 +202,28 @@ TEST(ActiveFileOnDisk, ALongNameIsTheNameEveryPassOpens) {
     EXPECT_EQ(header.names, std::vector<std::string>{stored_name("X")});
 }
 
+// On the real file system: OUTPUT opening a report takes away the plot
+// files of the report it replaces (those with TAVRIN's mark, in any case of
+// the name) and never a file of the user's; nothing is left beside them.
+TEST(PlotFilesOnDisk, OnlyTavrinsOwnPlotFilesAreReplaced) {
+    ScratchDir dir;
+    write_file(dir.path("A.SYS"), data_file(10, 5, {"Y", "X"}));
+    write_file(dir.path("RUN-1.SVG"), "<svg>mine</svg>");
+    const std::string old_plot =
+        "<svg>\n<metadata id=\"tavrin-plot\">Plot file written by TAVRIN</metadata></svg>";
+    write_file(dir.path("run-3.svg"), old_plot);
+    DiskSession session(dir);
+    session.type("USE A");
+    session.type("OUTPUT RUN");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"A.SYS", "RUN-1.SVG", "RUN.DAT"}));
+    EXPECT_NE(session.type("LOWESS Y X")
+                  .find("Plot saved as RUN-2.SVG: RUN-1.SVG was there already and is kept."),
+              std::string::npos);
+    EXPECT_EQ(read_file(dir.path("RUN-1.SVG")), "<svg>mine</svg>");
+    EXPECT_EQ(dir.files(),
+              (std::vector<std::string>{"A.SYS", "RUN-1.SVG", "RUN-2.SVG", "RUN.DAT"}));
+}
+
 TEST(Save, NamesTheTargetAndCreatesOrReplacesNothing) {
     const std::string scores = data_file(30, 3, {"POST", "PRE"});
     struct Case {

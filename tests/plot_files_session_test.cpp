@@ -97,7 +97,8 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
     // lengths share a fitted value); the
     // axes run over whole steps of 1 beyond the data (sepal lengths 4.3 to
     // 7.9 cm, petal lengths and their fit 1 to 6.9 cm), each axis titled
-    // with its variable; the window's two title lines as words.
+    // with its variable; the heading naming the fit, and the window's
+    // title line of the names as words.
     const std::string lowess = session.host.files.get("RUN-1.SVG");
     EXPECT_EQ(count(lowess, "<circle "), 123);
     EXPECT_EQ(count(lowess, "<polyline "), 1);
@@ -108,8 +109,23 @@ TEST(PlotFilesSession, EveryPlotOfTheReportIsSavedAndTheReportIsUnchanged) {
     EXPECT_EQ(texts_of(lowess, "y-axis"),
               (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "PETALLEN"}));
     EXPECT_EQ(texts_of(lowess, "title"),
-              (std::vector<std::string>{"LOWESS Robust fit (2 iterations) (f = .50)",
+              (std::vector<std::string>{"LOWESS, robust fit (2 iterations), f = 0.5",
                                         "Y: PETALLEN vs X: SEPALLEN"}));
+    // ISOTONE, 2PHASE and ZERO R told apart by their headings.
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "title").front(),
+              "ISOTONE: isotonic regression");
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-3.SVG"), "title").front().substr(0, 30),
+              "2PHASE: two lines meeting at t");
+    EXPECT_EQ(texts_of(session.host.files.get("RUN-4.SVG"), "title").front().substr(0, 25),
+              "ZERO R: slope 0 right of ");
+    // COMPARE's differences, PETALLEN minus SEPALLEN, with the limits of
+    // agreement.
+    const std::string differences = session.host.files.get("RUN-8.SVG");
+    EXPECT_EQ(texts_of(differences, "y-axis").back(), "Difference PETALLEN - SEPALLEN");
+    EXPECT_EQ(texts_of(differences, "title").front(),
+              "COMPARE: PETALLEN - SEPALLEN, limits of agreement");
+    EXPECT_EQ(texts_of(differences, "x-axis").back(), "Mean of PETALLEN and SEPALLEN");
+    EXPECT_EQ(count(differences, "limit of agreement\" stroke-width=\"1\" stroke-dasharray"), 2);
     // STRUCTURE's scatter: the flowers and the structural line, one polyline.
     const std::string scatter = session.host.files.get("RUN-5.SVG");
     EXPECT_EQ(count(scatter, "<circle "), 123);
@@ -161,19 +177,83 @@ TEST(PlotFilesSession, NumberedFromOneBesideEachReportFile) {
         "LOWESS Y X",
     });
     EXPECT_EQ(plot_messages(screen),
-              (std::vector<std::string>{
-                  "Plot saved as B-1.SVG", "Plot saved as C-1.SVG", "Plot saved as C-2.SVG",
-                  "Plot saved as DATA\\D-1.SVG",
-                  "Plot saved as C-3.SVG: C-1.SVG to C-2.SVG were there already and are kept."}));
+              (std::vector<std::string>{"Plot saved as B-1.SVG", "Plot saved as C-1.SVG",
+                                        "Plot saved as C-2.SVG", "Plot saved as DATA\\D-1.SVG",
+                                        "Plot saved as C-1.SVG"}));
     EXPECT_TRUE(session.host.files.has("B-1.SVG"));
     EXPECT_FALSE(session.host.files.has("B-2.SVG"));
     EXPECT_TRUE(session.host.files.has("DATA\\D-1.SVG"));
     // Neither the screen nor the printer nor a refused name has plot files.
     for (const char* stem : {"", "@", "C.TXT", "*"})
         EXPECT_FALSE(session.host.files.has(std::string(stem) + "-1.SVG")) << stem;
-    // The second OUTPUT C did not write C-1.SVG or C-2.SVG: they stay the first one's.
-    EXPECT_EQ(session.host.files.get("C-1.SVG").find("(f = .80)"), std::string::npos);
-    EXPECT_NE(session.host.files.get("C-3.SVG").find("(f = .80)"), std::string::npos);
+    // The second OUTPUT C replaced the first one's report and its plots.
+    EXPECT_NE(session.host.files.get("C-1.SVG").find("f = 0.8<"), std::string::npos);
+    EXPECT_FALSE(session.host.files.has("C-2.SVG"));
+}
+
+// A report written again replaces its plot files: a file with TAVRIN's mark
+// under a plot name is the old report's, and goes or is written over; one
+// without it is the user's, kept, its number passed over as the screen says.
+TEST(PlotFilesSession, AReportWrittenAgainReplacesItsOwnPlotsOnly) {
+    const std::string mark =
+        "<svg>\n<metadata id=\"tavrin-plot\">Plot file written by TAVRIN</metadata>";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> there;  // name, bytes
+        std::vector<std::string> messages;                       // of the second run
+        std::vector<std::string> fresh, kept, gone;
+    };
+    const std::vector<Case> cases = {
+        // Nothing there: the second run writes RUN-1 and RUN-2 again.
+        {{},
+         {"Plot saved as RUN-1.SVG", "Plot saved as RUN-2.SVG"},
+         {"RUN-1.SVG", "RUN-2.SVG"},
+         {},
+         {"RUN-3.SVG"}},
+        // A longer report's plots before: RUN-3 and RUN-9 go with it.
+        {{{"RUN-3.SVG", mark}, {"RUN-9.SVG", mark}},
+         {"Plot saved as RUN-1.SVG", "Plot saved as RUN-2.SVG"},
+         {"RUN-1.SVG", "RUN-2.SVG"},
+         {},
+         {"RUN-3.SVG", "RUN-9.SVG"}},
+        // The user's RUN-1.SVG, and one that only says TAVRIN elsewhere.
+        {{{"RUN-1.SVG", "<svg>mine</svg>"}, {"RUN-3.SVG", "<svg><!-- TAVRIN --></svg>"}},
+         {"Plot saved as RUN-2.SVG: RUN-1.SVG was there already and is kept.",
+          "Plot saved as RUN-4.SVG: RUN-3.SVG was there already and is kept."},
+         {"RUN-2.SVG", "RUN-4.SVG"},
+         {"RUN-1.SVG", "RUN-3.SVG"},
+         {"RUN-5.SVG"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SessionRun session;
+        put_curve(session);
+        for (const auto& [name, bytes] : c.there) session.host.files.put(name, bytes);
+        const std::vector<std::string> run = {"OUTPUT RUN", "LOWESS Y X", "ISOTONE Y X"};
+        std::vector<std::string> script = {"USE XY"};
+        script.insert(script.end(), run.begin(), run.end());
+        script.push_back("FRACTION .8");
+        script.insert(script.end(), run.begin(), run.end());
+        script.insert(script.begin() + 6, "Y");  // yes, replace RUN.DAT
+        const std::string screen = session.transcript(script);
+        std::vector<std::string> second = plot_messages(screen);
+        second.erase(second.begin(), second.begin() + 2);
+        EXPECT_EQ(second, c.messages) << i;
+        for (const std::string& name : c.fresh) {
+            const std::string svg = session.host.files.get(name);
+            EXPECT_NE(svg.find(mark.substr(6)), std::string::npos) << i << name;
+            // The second run's: LOWESS with f = 0.8, or ISOTONE.
+            EXPECT_TRUE(svg.find("f = 0.8<") != std::string::npos ||
+                        svg.find("ISOTONE") != std::string::npos)
+                << i << name;
+        }
+        for (const auto& [name, bytes] : c.there) {
+            if (std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end()) {
+                EXPECT_EQ(session.host.files.get(name), bytes) << i << name;
+            }
+        }
+        for (const std::string& name : c.gone)
+            EXPECT_FALSE(session.host.files.has(name)) << i << name;
+    }
 }
 
 // Files already in the folder under the plot names (the user's own, or an
@@ -240,10 +320,19 @@ TEST(PlotFilesSession, AceSavesEachTransformationPlot) {
     const std::string screen = session.transcript({"USE XY", "OUTPUT RUN", "ACE Y X C"});
     EXPECT_EQ(plot_messages(screen),
               (std::vector<std::string>{"Plot saved as RUN-1.SVG", "Plot saved as RUN-2.SVG"}));
+    // Headed with R² as the report's last iteration line gives it.
+    const std::string report = session.host.files.get("RUN.DAT");
+    const std::string said = "R**2  = 1 - E**2  =";
+    const std::size_t at = report.rfind(said) + said.size();
+    std::string r_squared = report.substr(at, report.find('\n', at) - at);
+    r_squared.erase(0, r_squared.find_first_not_of(' '));
+    r_squared.erase(r_squared.find_last_not_of(" \r") + 1);
+    if (r_squared.front() == '.') r_squared.insert(0, "0");  // G12.4 writes no leading 0
+    const std::string heading = "ACE: optimal transformation, R&#178; = " + r_squared;
     EXPECT_EQ(texts_of(session.host.files.get("RUN-1.SVG"), "title"),
-              (std::vector<std::string>{"Transformed Y vs Original Y"}));
+              (std::vector<std::string>{heading, "Transformed Y vs Original Y"}));
     EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "title"),
-              (std::vector<std::string>{"Transformed X vs Original X"}));
+              (std::vector<std::string>{heading, "Transformed X vs Original X"}));
     EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "x-axis").back(), "Original X");
     EXPECT_EQ(texts_of(session.host.files.get("RUN-2.SVG"), "y-axis").back(), "Transformed X");
     EXPECT_FALSE(session.host.files.has("RUN-3.SVG"));  // C is constant
@@ -262,7 +351,7 @@ TEST(PlotFilesSession, NoFileWhereTheCharacterPlotCannotBeScaled) {
     EXPECT_NE(screen.find("Residuals are all      2.0000000"), std::string::npos) << screen;
     EXPECT_EQ(plot_messages(screen), (std::vector<std::string>{"Plot saved as RUN-1.SVG"}));
     EXPECT_EQ(texts_of(session.host.files.get("RUN-1.SVG"), "title"),
-              (std::vector<std::string>{"Y: Z vs X: X"}));
+              (std::vector<std::string>{"COMPARE: the line of equality", "Y: Z vs X: X"}));
     EXPECT_FALSE(session.host.files.has("RUN-2.SVG"));
 }
 

@@ -11,13 +11,22 @@ the same plot NAME.pbm (P4), and NAME.json with what the figure must show:
    "x_ticks": ["0", "2", ...], "y_ticks": [...],   the tick values, in order
    "x_title": "...", "y_title": "...",        the axis titles
    "titles": ["...", ...],                    the title lines above the plot
-   "lines": [["fit", vertices], ...]}         each polyline's class and size
+   "lines": [["fit", vertices], ...],         each polyline's class and size
+   "change_point": [c],                       where the change point is marked
+   "limits": [mean, lower, upper],            the mean difference and the
+                                              limits of agreement
+   "labels": [["mean difference", "..."]]}    the lines' labels
 
 Without --render the SVG is parsed as XML (xml.etree): the page, <title> and
 <desc>, the two axes with their tick marks, tick values and titles; every
 tick value at the place the axis's first and last ticks give it (the axis is
 linear); every circle, of one radius, where the ticks put its data point;
-the lines, inside the plot area. With --render it is also drawn by
+the lines, inside the plot area; TAVRIN's mark in a <metadata> element
+and the first title line as the <title>; fitted lines ("fit",
+"structural") over the data's x range only; the change point as an
+upright dashed line at its x from the foot of the y axis to its top; the
+mean difference and the limits of agreement as dashed level lines at their
+values; the labels. With --render it is also drawn by
 rsvg-convert (librsvg) as a PNG, which must be a picture of the page's size
 with ink in the plot area, and the window's markers are found in its raster
 where the window puts the data: the points keep their order and relative
@@ -193,6 +202,12 @@ def check_figure(root, expected, problems):
         element = root.find(SVG + tag)
         if element is None or not text_of(element).strip():
             problems.append(f"no <{tag}>")
+    mark = root.find(SVG + "metadata")
+    if mark is None or mark.get("id") != "tavrin-plot" or "TAVRIN" not in text_of(mark):
+        problems.append("no TAVRIN mark in <metadata>")
+    title = root.find(SVG + "title")
+    if title is not None and expected["titles"] and text_of(title) != expected["titles"][0]:
+        problems.append(f"<title> {text_of(title)!r}, {expected['titles'][0]!r} expected")
     if not any(e.get("fill") == "white" and e.get("width") == "100%"
                for e in root.iter(SVG + "rect")):
         problems.append("no white background")
@@ -234,13 +249,47 @@ def check_figure(root, expected, problems):
     got = [[p.get("class"), len(p.get("points").split())] for p in polylines]
     if got != expected["lines"]:
         problems.append(f"lines {got}, {expected['lines']} expected")
+    def vertices(p):
+        return [tuple(float(v) for v in xy.split(",")) for xy in p.get("points").split()]
+
     for p in polylines:
-        for xy in p.get("points").split():
-            px, py = (float(v) for v in xy.split(","))
+        for px, py in vertices(p):
             if not (x_axis.low - 0.01 <= px <= x_axis.high + 0.01
                     and y_axis.low - 0.01 <= py <= y_axis.high + 0.01):
                 problems.append(f"line {p.get('class')} leaves the plot at {px}, {py}")
                 break
+    # Fitted lines over the data's x range only.
+    first_x, last_x = x_axis.page(min(expected["x"])), x_axis.page(max(expected["x"]))
+    for p in polylines:
+        if p.get("class") in ("fit", "structural"):
+            xs = [px for px, _ in vertices(p)]
+            if min(xs) < first_x - 0.011 or max(xs) > last_x + 0.011:
+                problems.append(f"line {p.get('class')} from {min(xs)} to {max(xs)}, beyond the "
+                                f"data's {first_x:.2f} to {last_x:.2f}")
+    y_foot = y_axis.page(label_value(y_axis.labels[0]))
+    y_top = y_axis.page(label_value(y_axis.labels[-1]))
+    for c in expected.get("change_point", []):
+        marks = [p for p in polylines if p.get("class") == "change point"]
+        at = x_axis.page(c)
+        if len(marks) != 1 or not marks[0].get("stroke-dasharray"):
+            problems.append(f"{len(marks)} dashed change point lines")
+        elif not all(abs(px - at) <= 0.011 for px, _ in vertices(marks[0])) or sorted(
+                py for _, py in vertices(marks[0])) != sorted([round(y_foot, 2), round(y_top, 2)]):
+            problems.append(f"change point line {marks[0].get('points')}, upright at {at:.2f} "
+                            f"from {y_foot:.2f} to {y_top:.2f} expected")
+    roles = ("mean difference", "lower limit of agreement", "upper limit of agreement")
+    for role, value in zip(roles, expected.get("limits", [])):
+        found = [p for p in polylines if p.get("class") == role]
+        if len(found) != 1 or not found[0].get("stroke-dasharray"):
+            problems.append(f"{len(found)} dashed lines {role!r}")
+            continue
+        at = y_axis.page(value)
+        if not all(abs(py - at) <= 0.02 for _, py in vertices(found[0])):
+            problems.append(f"{role} at {found[0].get('points')}, level at {at:.2f} expected")
+    group = next((g for g in root.iter(SVG + "g") if g.get("id") == "labels"), None)
+    labels = [[t.get("class"), text_of(t)] for t in group.iter(SVG + "text")] if group else []
+    if labels != expected.get("labels", []):
+        problems.append(f"labels {labels}, {expected.get('labels', [])} expected")
     return centres
 
 

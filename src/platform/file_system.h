@@ -64,6 +64,8 @@ public:
     // folder exists and takes new files; it is no folder itself), without
     // touching anything.
     virtual bool can_replace(std::string_view name) = 0;
+    // Removes the file; false when it could not be removed.
+    virtual bool remove_file(std::string_view name) = 0;
     // The printer; null when the host has none.
     virtual std::unique_ptr<TextSink> open_printer() = 0;
 };

@@ -118,6 +118,7 @@ public:
     bool can_replace(std::string_view name) override {
         return is_valid_file_name(name) && !refuse_replace_;
     }
+    bool remove_file(std::string_view name) override { return files_.erase(key(name)) > 0; }
     std::unique_ptr<TextSink> open_printer() override;
 
     // A new file, or a file replaced by rename: readers that opened the old

@@ -52,8 +52,9 @@ public:
     bool flush() override { return std::fflush(file_) == 0; }
     std::uint64_t size() const override {
         struct stat s {};
-        return fstat(fileno(file_), &s) == 0 && s.st_size > 0 ? static_cast<std::uint64_t>(s.st_size)
-                                                              : 0;
+        return fstat(fileno(file_), &s) == 0 && s.st_size > 0
+                   ? static_cast<std::uint64_t>(s.st_size)
+                   : 0;
     }
     bool cut_back(std::size_t size) override {
         __fpurge(file_);  // what a full disk refused must not be written later
@@ -343,6 +344,13 @@ public:
         if (is_directory(path)) return false;
         std::string error;
         return replace_host_file(path, bytes, error);
+    }
+
+    bool remove_file(std::string_view name) override {
+        if (!is_valid_file_name(name)) return false;
+        const std::string path = host_path(name);
+        if (is_directory(path)) return false;
+        return unlink(path.c_str()) == 0;
     }
 
     std::unique_ptr<TextSink> open_printer() override {

@@ -1,9 +1,11 @@
 #include "plots/graphics_plots.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
 #include "output/layout.h"
+#include "plots/axis_ticks.h"
 #include "plots/plot_description.h"
 #include "plots/svg_figure.h"
 
@@ -36,6 +38,18 @@ PlotRange range_of(const double* v, int n) {
     PlotRange r{v[0], v[0]};
     r.widen(v, n);
     return r;
+}
+
+// The file's range of values about a level of reference (the zero of
+// differences and residuals): from the data, taking in the level only
+// where it is near them (no farther off than their own spread), so that
+// data far from it are not squeezed into a strip of the plot.
+PlotRange range_about(PlotRange data, double level) {
+    const double spread = data.high - data.low;
+    if (data.empty() || (level >= data.low - spread && level <= data.high + spread))
+        data.widen(&level, 1);
+    if (data.empty()) data = {level - 0.000001, level + 0.000001};
+    return data;
 }
 
 // What every plot shares on a surface of a mode's size: the frame, the
@@ -184,6 +198,7 @@ PlotDescription describe_fit(const double* observed, const double* fitted, const
     PlotLine curve;
     curve.kind = kind == fit_graphics_isotone ? PlotLine::Kind::steps : PlotLine::Kind::curve;
     curve.role = "fit";
+    curve.fitted = true;
     curve.x = d.x;
     if (n >= 1) curve.y.assign(fitted, fitted + n);
     d.lines.push_back(curve);
@@ -193,9 +208,18 @@ PlotDescription describe_fit(const double* observed, const double* fitted, const
             "(7X, 'LOWESS', T34, 'Non-robust fit', T65, '(f =', F4.2, ')')");
         static const Layout robust(
             "(7X, 'LOWESS', T29, 'Robust fit (', I1, ' iterations)', T65, '(f =', F4.2, ')')");
+        // The file's heading says this.
         d.texts.push_back({2, 1,
                            iterations == 0 ? title_text(non_robust, {fraction})
-                                           : title_text(robust, {iterations, fraction})});
+                                           : title_text(robust, {iterations, fraction}),
+                           false});
+        d.heading =
+            "LOWESS, " +
+            (iterations == 0 ? std::string("non-robust fit")
+                             : "robust fit (" + std::to_string(iterations) + " iterations)") +
+            ", f = " + short_value(fraction);
+    } else {
+        d.heading = "ISOTONE: isotonic regression";
     }
     d.x_title = trimmed(x_name);
     d.y_title = trimmed(y_name);
@@ -204,9 +228,23 @@ PlotDescription describe_fit(const double* observed, const double* fitted, const
 
 PlotDescription describe_two_phase(const double* y, const double* x, int n, std::string_view x_name,
                                    std::string_view y_name, double intercept1, double slope1,
-                                   double intercept2, double slope2, double change_point) {
+                                   double intercept2, double slope2, double change_point,
+                                   TwoPhaseFit fit = TwoPhaseFit::two_phase) {
     PlotDescription d;
     d.name = "Two-phase fit";
+    const std::string at =
+        "the change point " + trimmed(x_name) + " = " + short_value(change_point);
+    switch (fit) {
+        case TwoPhaseFit::two_phase:
+            d.heading = "2PHASE: two lines meeting at " + at;
+            break;
+        case TwoPhaseFit::zero_left:
+            d.heading = "ZERO L: slope 0 left of " + at;
+            break;
+        case TwoPhaseFit::zero_right:
+            d.heading = "ZERO R: slope 0 right of " + at;
+            break;
+    }
     if (n >= 1) {
         d.x_range = {x[0], x[n - 1]};
         d.y_range = range_of(y, n);
@@ -218,17 +256,29 @@ PlotDescription describe_two_phase(const double* y, const double* x, int n, std:
     broken.role = "fit";
     broken.pieces = {{intercept1, slope1, false}, {intercept2, slope2, false}};
     broken.breaks = {change_point};
+    broken.fitted = true;
     d.lines.push_back(broken);
+    PlotLine mark;
+    mark.kind = PlotLine::Kind::upright;
+    mark.role = "change point";
+    mark.in_window = false;
+    mark.breaks = {change_point};
+    mark.label = "change point " + short_value(change_point);
+    d.lines.push_back(mark);
     d.texts.push_back({23, 24, data_title(y_name, x_name)});
     d.x_title = trimmed(x_name);
     d.y_title = trimmed(y_name);
     return d;
 }
 
-PlotDescription describe_transform(const double* y, const double* x, int n, std::string_view name) {
+PlotDescription describe_transform(const double* y, const double* x, int n, std::string_view name,
+                                   double r_squared = 0.0) {
     static const Layout title("('Transformed ', A12, ' vs  Original ', A12, 30X)");
     PlotDescription d;
     d.name = "ACE transformation";
+    // R² to the 4 decimals of the report.
+    d.heading = "ACE: optimal transformation, R\xC2\xB2 = " +
+                short_value(std::round(r_squared * 10000) / 10000);
     if (n >= 1) {
         d.x_range = range_of(x, n);
         d.y_range = range_of(y, n);
@@ -247,15 +297,19 @@ PlotDescription describe_reference(const double* y, const double* x, int n, int 
     switch (kind) {
         case reference_equality:
             d.name = "COMPARE plot of equality";
+            d.heading = "COMPARE: the line of equality";
             break;
         case reference_differences:
             d.name = "COMPARE plot of differences";
+            d.heading = "COMPARE: differences with the limits of agreement";
             break;
         case reference_scatter:
             d.name = "STRUCTURE scatter plot";
+            d.heading = "STRUCTURE: scatter plot";
             break;
         default:
             d.name = "STRUCTURE residual plot";
+            d.heading = "STRUCTURE: residuals from the structural relation";
     }
     if (n >= 1) {
         d.x_range = range_of(x, n);
@@ -285,18 +339,41 @@ PlotDescription describe_reference(const double* y, const double* x, int n, int 
                                                        : LinePiece{0.0, 0.0, true}};
         d.lines.push_back(reference);
     }
+    if (n >= 1 && (kind == reference_differences || kind == reference_residuals))
+        d.file_y_range = range_about(range_of(y, n), 0.0);
     if (kind == reference_differences && n >= 1) {
-        // The mean difference, in the file only: the bias the plot is read for.
-        // A sum of the differences over n, each term divided first so that
-        // differences near the largest reals do not overflow the sum.
+        // The mean difference and the limits of agreement, mean ± 1.96 SD
+        // (Bland and Altman 1986), in the file only: the bias the plot is
+        // read for and the band that holds about 95% of the differences.
+        // Each term is divided first, so that differences near the largest
+        // reals do not overflow the sums.
         double mean = 0.0;
         for (int i = 0; i < n; ++i) mean += y[i] / n;
-        PlotLine bias;
-        bias.kind = PlotLine::Kind::across;
-        bias.role = "mean difference";
-        bias.in_window = false;
-        bias.pieces = {LinePiece{mean, 0.0, true}};
-        d.lines.push_back(bias);
+        double variance = 0.0;
+        for (int i = 0; i < n && n > 1; ++i) {
+            const double deviation = y[i] - mean;
+            variance += deviation / (n - 1) * deviation;
+        }
+        const double sd = std::sqrt(variance);
+        const double upper = mean + 1.96 * sd, lower = mean - 1.96 * sd;
+        auto level = [&d](double at, const char* role, const std::string& label) {
+            PlotLine line;
+            line.kind = PlotLine::Kind::across;
+            line.role = role;
+            line.in_window = false;
+            line.pieces = {LinePiece{at, 0.0, true}};
+            line.label = label;
+            d.lines.push_back(line);
+        };
+        level(mean, "mean difference", "mean " + short_value(mean));
+        if (n > 1 && sd > 0 && std::isfinite(upper) && std::isfinite(lower)) {
+            level(upper, "upper limit of agreement", "mean + 1.96 SD = " + short_value(upper));
+            level(lower, "lower limit of agreement", "mean - 1.96 SD = " + short_value(lower));
+            PlotRange with_limits = range_of(y, n);
+            with_limits.widen(&upper, 1);
+            with_limits.widen(&lower, 1);
+            d.file_y_range = range_about(with_limits, 0.0);
+        }
     }
     d.texts.push_back({23, 24, data_title(y_name, x_name)});
     d.x_title = trimmed(x_name);
@@ -339,9 +416,10 @@ void plot_two_phase_graphics(const GraphicsContext& context, const double* y, co
 
 void save_two_phase_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          std::string_view x_name, std::string_view y_name, double intercept1,
-                         double slope1, double intercept2, double slope2, double change_point) {
+                         double slope1, double intercept2, double slope2, double change_point,
+                         TwoPhaseFit fit) {
     draw_to_file(context, describe_two_phase(y, x, n, x_name, y_name, intercept1, slope1,
-                                             intercept2, slope2, change_point));
+                                             intercept2, slope2, change_point, fit));
 }
 
 bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
@@ -351,8 +429,8 @@ bool plot_transform_graphics(const GraphicsContext& context, const double* y, co
 }
 
 void save_transform_plot(const PlotFileContext& context, const double* y, const double* x, int n,
-                         std::string_view name) {
-    draw_to_file(context, describe_transform(y, x, n, name));
+                         std::string_view name, double r_squared) {
+    draw_to_file(context, describe_transform(y, x, n, name, r_squared));
 }
 
 void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
@@ -365,6 +443,20 @@ void save_reference_plot(const PlotFileContext& context, const double* y, const 
     draw_to_file(context, describe_reference(y, x, n, kind, x_name, y_name));
 }
 
+void save_differences_plot(const PlotFileContext& context, const double* differences,
+                           const double* means, int n, std::string_view first_name,
+                           std::string_view second_name) {
+    static const std::string difference_label = "DIFFERENCE  ", mean_label = "    MEAN    ";
+    PlotDescription d = describe_reference(differences, means, n, reference_differences, mean_label,
+                                           difference_label);
+    const std::string first = trimmed(first_name), second = trimmed(second_name);
+    // "A - B": B subtracted from A.
+    d.heading = "COMPARE: " + first + " - " + second + ", limits of agreement";
+    d.y_title = "Difference " + first + " - " + second;
+    d.x_title = "Mean of " + first + " and " + second;
+    draw_to_file(context, d);
+}
+
 void save_structure_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          std::string_view x_name, std::string_view y_name, double intercept,
                          double slope) {
@@ -373,8 +465,10 @@ void save_structure_plot(const PlotFileContext& context, const double* y, const 
     structural.kind = PlotLine::Kind::across;
     structural.role = "structural";
     structural.in_window = false;
+    structural.fitted = true;
     structural.pieces = {LinePiece{intercept, slope, false}};
     d.lines.push_back(structural);
+    d.heading = "STRUCTURE: the structural relation";
     draw_to_file(context, d);
 }
 

@@ -2,7 +2,9 @@
 // the graphics mode, draws its data in a frame, waits for the user at the
 // keyboard and returns to the text screen. While OUTPUT writes a report file
 // the same plot is also saved beside it (save_...) as an SVG figure made for
-// print (svg_figure.h), with no window, no wait and no pause. Both come from
+// print (svg_figure.h), with no window, no wait and no pause; the figure's
+// heading names the procedure and its fit, and it shows what the window
+// has no room for (the change point, the limits of agreement). Both come from
 // one description of each plot (plot_description.h).
 #pragma once
 
@@ -59,17 +61,20 @@ void plot_two_phase_graphics(const GraphicsContext& context, const double* y, co
                              int n, std::string_view x_name, std::string_view y_name,
                              double intercept1, double slope1, double intercept2, double slope2,
                              double change_point);
+// The file's heading names the fit, and the change point is marked.
+enum class TwoPhaseFit { two_phase, zero_left, zero_right };
 void save_two_phase_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          std::string_view x_name, std::string_view y_name, double intercept1,
-                         double slope1, double intercept2, double slope2, double change_point);
+                         double slope1, double intercept2, double slope2, double change_point,
+                         TwoPhaseFit fit);
 
 // ACE: transformed values y[i] against original values x[i], markers only.
 // Reads one answer; returns the stop flag, true when it starts with "B" or "b".
 bool plot_transform_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, std::string_view name);
-// The same plot into a file; it reads nothing.
+// The same plot into a file, headed with the fit's R²; it reads nothing.
 void save_transform_plot(const PlotFileContext& context, const double* y, const double* x, int n,
-                         std::string_view name);
+                         std::string_view name, double r_squared);
 
 // Plot kinds of plot_reference_graphics.
 inline constexpr int reference_equality = 1;     // COMPARE: one range on both axes, the line y = x
@@ -79,11 +84,17 @@ inline constexpr int reference_residuals = 4;    // STRUCTURE: the line y = 0
 
 // STRUCTURE and COMPARE: markers at (x[i], y[i]) and the reference line of
 // the kind, cut at the frame. The figure file of the differences adds the
-// mean difference, dashed.
+// mean difference and the limits of agreement, dashed.
 void plot_reference_graphics(const GraphicsContext& context, const double* y, const double* x,
                              int n, int kind, std::string_view x_name, std::string_view y_name);
 void save_reference_plot(const PlotFileContext& context, const double* y, const double* x, int n,
                          int kind, std::string_view x_name, std::string_view y_name);
+// COMPARE's differences (first minus second) against the means of the two
+// variables into a file: the plot of kind reference_differences with the
+// limits of agreement, its axis titles naming the variables.
+void save_differences_plot(const PlotFileContext& context, const double* differences,
+                           const double* means, int n, std::string_view first_name,
+                           std::string_view second_name);
 // STRUCTURE's scatter plot into a file with the fitted structural line
 // y = intercept + slope x (in the units of the plotted values), which the
 // window's scatter plot does not show.

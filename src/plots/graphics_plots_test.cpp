@@ -401,6 +401,39 @@ TEST(ReferenceGraphicsTest, ZeroLineAlwaysInTheFrame) {
     }
 }
 
+// What the figure file adds (the change point's upright, the mean
+// difference and the limits of agreement) stays out of the window: the
+// change point's column of the frame is dark but where the broken line
+// and the marker at (5, 5) cross it, and the inside of the frame's right
+// edge is lit only on the zero line.
+TEST(ReferenceGraphicsTest, WindowHasNoneOfTheFiguresAdditions) {
+    Geometry g = geometry(cga);
+    {
+        const double x[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        const double y[] = {0, 2, 4, 5, 5, 5, 6, 8, 10, 9, 7};
+        PlotRun run(cga);
+        plot_two_phase_graphics(run.context, y, x, 11, x_name, y_name, 5, 0, -45, 10, 5);
+        // The change point's column, 64 + trunc(0.5 x 511.999999) = 319; the
+        // line and the marker at row 90, the steep segment leaving it upwards
+        // about 2.8 rows a column.
+        for (int row = g.top - 3; row <= g.bottom + 3; ++row) {
+            if (row < 86 || row > 91) {
+                EXPECT_FALSE(run.picture().lit(319, row)) << row;
+            }
+        }
+    }
+    {
+        // Differences about 0.14 with SD 0.32: limits at -0.49 and 0.77.
+        const double x[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        const double d[] = {0.3, -0.2, 0.5, 0.1, -0.4, 0.6, 0.2, -0.1, 0.4, 0.0};
+        PlotRun run(cga);
+        plot_reference_graphics(run.context, d, x, 10, reference_differences, x_name, y_name);
+        // The range -0.4..0.6: zero at 180 - trunc(0.4 x 140.999999 + 20) = 104.
+        for (int row = g.top - 3; row <= g.bottom + 3; ++row)
+            EXPECT_EQ(run.picture().lit(g.right + 7, row), row == 104) << row;
+    }
+}
+
 // ---------------------------------------------------------------- transform plot
 
 TEST(TransformGraphicsTest, AnswerSetsTheStopFlag) {

@@ -4,6 +4,7 @@
 // pixels.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,20 @@ struct PlotLine {
         // pieces[1] from there, ..., each break joined on its left piece;
         // cut at the frame.
         across,
+        // Upright at x = breaks[0] from the bottom of the plot to its top
+        // (the figure file only).
+        upright,
     };
     Kind kind = Kind::curve;
     std::vector<double> x, y;       // curve and steps
     std::vector<LinePiece> pieces;  // across: breaks.size() + 1 of them
     std::vector<double> breaks;
     bool in_window = true;  // false: in the figure file only
-    std::string role;       // what the line is, for the file: "fit", "zero", ...
+    // A fitted line (across): the figure draws it over the data's x range
+    // only, where the fit says something, not out to the axis's ends.
+    bool fitted = false;
+    std::string role;   // what the line is, for the file: "fit", "zero", ...
+    std::string label;  // written beside the line's end in the file, if any
 };
 
 // A text of the window at a text row and column; the file shows its words
@@ -57,11 +65,19 @@ struct PlotText {
     int row = 1;
     int column = 1;
     std::string text;
+    bool in_file = true;  // false: the window's only (the file's heading says it)
 };
 
 struct PlotDescription {
     std::string name;  // what the plot is, e.g. "LOWESS fit"
-    PlotRange x_range, y_range;
+    // The file's first title line: the procedure and what it fitted, e.g.
+    // "2PHASE: two lines meeting at the change point X = 5". Also the
+    // figure's <title>.
+    std::string heading;
+    PlotRange x_range, y_range;  // the window's
+    // The file's y range where it is not the window's (the window keeps
+    // its own, fixed for each plot).
+    std::optional<PlotRange> file_y_range;
     std::vector<double> x, y;  // the data points, one marker each
     std::vector<PlotLine> lines;
     std::vector<PlotText> texts;   // in the order the window writes them

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/plot_files.h"
 #include "plots/axis_ticks.h"
 #include "plots/figure_thinning.h"
 
@@ -100,11 +101,18 @@ void attribute(std::string& out, std::string_view name, double v) {
     out.append(buffer, p);
 }
 
-// Text as XML character data: printable ASCII, "?" for any other byte
-// (names come from data files in any code page), markup escaped.
+// Text as XML character data: printable ASCII and the "²" of R² (UTF-8),
+// "?" for any other byte (names come from data files in any code page),
+// markup escaped.
 void append_escaped(std::string& out, std::string_view text) {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         auto u = static_cast<unsigned char>(c);
+        if (text.substr(i, 2) == "\xC2\xB2") {
+            out += "&#178;";
+            ++i;
+            continue;
+        }
         if (u < 0x20 || u > 0x7E) c = '?';
         switch (c) {
             case '&':
@@ -194,10 +202,11 @@ std::size_t widest(const std::vector<std::string>& labels) {
 }
 
 // The vertices of a line in data units, each passed to f once: a curve
-// through its points, steps along them, or the straight pieces from the x
-// axis's low end over the breaks inside it to its high end.
+// through its points, steps along them, the straight pieces from `from` over
+// the breaks inside to `to`, or the upright from the y axis's low end to its
+// high end.
 template <typename F>
-void for_each_vertex(const PlotLine& line, const AxisTicks& x_axis, F f) {
+void for_each_vertex(const PlotLine& line, double from, double to, const AxisTicks& y_axis, F f) {
     bool any = false;
     Point last;
     auto add = [&](double x, double y) {
@@ -218,14 +227,18 @@ void for_each_vertex(const PlotLine& line, const AxisTicks& x_axis, F f) {
             break;
         case PlotLine::Kind::across: {
             std::size_t k = 0;
-            // Pieces whose stretch ends before the axis begins are not seen.
-            while (k < line.breaks.size() && !(line.breaks[k] > x_axis.low)) ++k;
-            add(x_axis.low, line.pieces[k].at(x_axis.low));
-            for (; k < line.breaks.size() && line.breaks[k] < x_axis.high; ++k)
+            // Pieces whose stretch ends before `from` are not seen.
+            while (k < line.breaks.size() && !(line.breaks[k] > from)) ++k;
+            add(from, line.pieces[k].at(from));
+            for (; k < line.breaks.size() && line.breaks[k] < to; ++k)
                 add(line.breaks[k], line.pieces[k].at(line.breaks[k]));
-            add(x_axis.high, line.pieces[k].at(x_axis.high));
+            add(to, line.pieces[k].at(to));
             break;
         }
+        case PlotLine::Kind::upright:
+            add(line.breaks.front(), y_axis.low);
+            add(line.breaks.front(), y_axis.high);
+            break;
     }
 }
 
@@ -235,7 +248,7 @@ public:
 
     std::optional<std::string> document() {
         const PlotRange& xr = plot_.x_range;
-        const PlotRange& yr = plot_.y_range;
+        const PlotRange& yr = plot_.file_y_range ? *plot_.file_y_range : plot_.y_range;
         if (xr.empty() || yr.empty()) return std::nullopt;
         for (double v : {xr.low, xr.high, yr.low, yr.high})
             if (!std::isfinite(v)) return std::nullopt;
@@ -260,7 +273,8 @@ public:
         out += " viewBox=\"0 0 480 360\" font-family=\"";
         out += font_family;
         out += "\">\n";
-        out += "<title>";
+        out += plot_file_mark;
+        out += "\n<title>";
         append_escaped(out, title());
         out += "</title>\n<desc>";
         append_escaped(out, description());
@@ -276,9 +290,12 @@ public:
     }
 
 private:
-    // The window's texts from the top row down, as words.
+    // The heading, then the window's texts from the top row down, as words.
     void title_lines() {
-        std::vector<PlotText> texts = plot_.texts;
+        std::vector<PlotText> texts;
+        if (!plot_.heading.empty()) texts.push_back({0, 1, plot_.heading, true});
+        for (const PlotText& t : plot_.texts)
+            if (t.in_file) texts.push_back(t);
         std::stable_sort(texts.begin(), texts.end(),
                          [](const PlotText& a, const PlotText& b) { return a.row < b.row; });
         double baseline = 8 + title_size;
@@ -315,6 +332,7 @@ private:
     }
 
     std::string title() const {
+        if (!plot_.heading.empty()) return plot_.heading;
         return plot_.name + ": " + plot_.y_title + " against " + plot_.x_title;
     }
 
@@ -322,11 +340,19 @@ private:
         std::string d = std::to_string(plot_.x.size()) + " points of " + plot_.y_title +
                         " against " + plot_.x_title;
         for (const PlotLine& line : plot_.lines) {
+            // A level beyond the y axis is not in the picture.
+            const LinePiece first = line.pieces.empty() ? LinePiece{} : line.pieces.front();
+            if (line.kind == PlotLine::Kind::across && first.level &&
+                (first.intercept < y_.ticks.low || first.intercept > y_.ticks.high))
+                continue;
             d += ", ";
             if (line.kind == PlotLine::Kind::steps) {
                 d += "the fitted step function";
             } else if (line.kind == PlotLine::Kind::curve) {
                 d += "the fitted curve";
+            } else if (line.kind == PlotLine::Kind::upright) {
+                d += "the " + line.role + " marked at " + plot_.x_title + " = " +
+                     short_value(line.breaks.front()) + " (dashed)";
             } else if (!line.breaks.empty()) {
                 d += "two fitted lines meeting at " + plot_.x_title + " = " +
                      short_value(line.breaks.front());
@@ -545,12 +571,17 @@ private:
         std::vector<Point> piece;
         std::vector<Point> whole;
         figure::LineThinning thinning;
+        std::string labels;
         for (const PlotLine& line : plot_.lines) {
-            bool stretch = false, thinned = false;
-            Point stretch_end;
+            bool stretch = false, thinned = false, drawn = false;
+            Point stretch_end, drawn_end;
             auto end_stretch = [&] {
                 if (thinned) thinning.finish(piece);
-                if (piece.size() >= 2) polyline(out, line, piece);
+                if (piece.size() >= 2) {
+                    polyline(out, line, piece);
+                    drawn = true;
+                    drawn_end = piece.back();
+                }
                 piece.clear();
                 stretch = thinned = false;
             };
@@ -571,7 +602,11 @@ private:
             };
             bool first = true;
             Point last;
-            for_each_vertex(line, x_.ticks, [&](const Point& vertex) {
+            // A fitted line over the data's x range, a reference line over
+            // the axis.
+            const double from = line.fitted ? plot_.x_range.low : x_.ticks.low;
+            const double to = line.fitted ? plot_.x_range.high : x_.ticks.high;
+            for_each_vertex(line, from, to, y_.ticks, [&](const Point& vertex) {
                 Point a = last, b{x_.place(vertex.x), y_.place(vertex.y)};
                 last = b;
                 if (first) {
@@ -592,8 +627,44 @@ private:
                 extend(b);
             });
             end_stretch();
+            if (drawn && !line.label.empty()) label(labels, line, drawn_end);
         }
         out += "</g>\n";
+        if (!labels.empty()) {
+            // A white edge keeps a label legible over the points.
+            out +=
+                "<g id=\"labels\" font-size=\"10\" fill=\"black\" stroke=\"white\" "
+                "stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n";
+            out += labels;
+            out += "</g>\n";
+        }
+    }
+
+    // A line's label at its drawn end: above the right end of a line
+    // across, ending there; beside the top of an upright, on the side with
+    // more room.
+    void label(std::string& out, const PlotLine& line, const Point& end) const {
+        double x = end.x - 2, y = end.y - 3;
+        std::string_view anchor = "end";
+        if (line.kind == PlotLine::Kind::upright) {
+            y = end.y + 10;
+            if (end.x < (left_ + right_) / 2) {
+                x = end.x + 3;
+                anchor = "start";
+            } else {
+                x = end.x - 3;
+            }
+        }
+        out += "<text class=\"";
+        append_escaped(out, line.role);
+        out += '"';
+        attribute(out, "x", x);
+        attribute(out, "y", y);
+        out += " text-anchor=\"";
+        out += anchor;
+        out += "\">";
+        append_escaped(out, line.label);
+        out += "</text>\n";
     }
 
     static void polyline(std::string& out, const PlotLine& line, const std::vector<Point>& piece) {
@@ -604,6 +675,8 @@ private:
             out += " stroke-width=\"1.2\"";
         } else if (line.in_window) {
             out += " stroke-width=\"0.8\"";
+        } else if (line.kind == PlotLine::Kind::upright) {
+            out += " stroke-width=\"0.8\" stroke-dasharray=\"2 2\"";
         } else {
             out += " stroke-width=\"1\" stroke-dasharray=\"5 3\"";
         }

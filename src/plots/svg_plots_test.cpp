@@ -54,9 +54,16 @@ struct Line {
     int vertices;
 };
 
+struct Label {
+    std::string role;
+    std::string text;
+};
+
 // A plot and what its figure must show, worked by hand (axis_ticks_test
 // has the steps): the data, the window's ranges, the tick values of both
-// axes, the titles and the lines.
+// axes, the titles and the lines; where the plot has them, the change point
+// and the mean difference with the limits of agreement (mean, lower, upper)
+// and the lines' labels.
 struct Case {
     std::string name;
     Drawing drawing;
@@ -66,6 +73,9 @@ struct Case {
     std::string x_title, y_title;
     std::vector<std::string> titles;
     std::vector<Line> lines;
+    std::vector<double> change_point = {};
+    std::vector<double> limits = {};
+    std::vector<Label> labels = {};
 };
 
 std::string json_string(const std::string& s) {
@@ -95,6 +105,12 @@ std::string json(const Case& c) {
            json_list(c.lines,
                      [](const Line& l) {
                          return "[" + json_string(l.role) + ", " + std::to_string(l.vertices) + "]";
+                     }) +
+           ", \"change_point\": " + json_list(c.change_point, json_number) +
+           ", \"limits\": " + json_list(c.limits, json_number) + ", \"labels\": " +
+           json_list(c.labels,
+                     [](const Label& l) {
+                         return "[" + json_string(l.role) + ", " + json_string(l.text) + "]";
                      }) +
            "}\n";
 }
@@ -142,14 +158,14 @@ std::vector<Case> cases() {
     };
     // The broken line y = 1 + 0.5 x up to x = 5, then 3.5 + 1.2 (x - 5);
     // and one so steep that both lines leave the plot just beside x = 5.
-    auto two_phase = [&](double slope1, double slope2) {
+    auto two_phase = [&](double slope1, double slope2, TwoPhaseFit fit = TwoPhaseFit::two_phase) {
         double a1 = 3.5 - slope1 * 5, a2 = 3.5 - slope2 * 5;
         return Drawing{
             [=](const GraphicsContext& c) {
                 plot_two_phase_graphics(c, y, x, 10, x_name, y_name, a1, slope1, a2, slope2, 5);
             },
             [=](const PlotFileContext& c) {
-                save_two_phase_plot(c, y, x, 10, x_name, y_name, a1, slope1, a2, slope2, 5);
+                save_two_phase_plot(c, y, x, 10, x_name, y_name, a1, slope1, a2, slope2, 5, fit);
             }};
     };
     auto reference = [&](const double* ys, const double* xs, int kind) {
@@ -163,41 +179,98 @@ std::vector<Case> cases() {
     auto transform = [&](const double* ys, const double* xs) {
         return Drawing{
             [=](const GraphicsContext& c) { plot_transform_graphics(c, ys, xs, 10, y_name); },
-            [=](const PlotFileContext& c) { save_transform_plot(c, ys, xs, 10, y_name); }};
+            [=](const PlotFileContext& c) { save_transform_plot(c, ys, xs, 10, y_name, 0.75); }};
     };
     const std::vector<std::string> to_ten = {"0", "2", "4", "6", "8", "10"};
     const std::vector<std::string> two_to_ten = {"2", "4", "6", "8", "10"};
     const std::vector<std::string> tenths = {"-0.4", "-0.2", "0", "0.2", "0.4", "0.6"};
     const std::vector<double> data_window = {1, 10, 2.0, 9.6};
     const std::vector<double> bias_window = {1, 10, -0.4, 0.6};
-    const std::vector<std::string> titles = {data_title};
-    const std::vector<std::string> transform_titles = {"Transformed Y vs Original Y"};
+    const std::vector<std::string> transform_titles = {
+        "ACE: optimal transformation, R\\u00b2 = 0.75", "Transformed Y vs Original Y"};
+    auto titled = [&](const std::string& heading) {
+        return std::vector<std::string>{heading, data_title};
+    };
+    // The differences about 0.14 (sum 1.4 over 10), and 10 more: the sum of
+    // squared deviations is 0.924, so SD = sqrt(0.924 / 9) = 0.3204164 and
+    // 1.96 SD = 0.6280161. Their figure's y range takes in the limits
+    // 0.14 - 0.628 = -0.488 and 0.768, and 0 where it is near: ticks in
+    // steps of 0.2 from -0.6 to 0.8; from 9.4 to 10.8 without 0 for the
+    // differences about 10.14, whose window starts at 0.
+    static double far[10];
+    for (int i = 0; i < 10; ++i) far[i] = 10 + bias[i];
+    const std::vector<std::string> limit_ticks = {"-0.6", "-0.4", "-0.2", "0",
+                                                  "0.2",  "0.4",  "0.6",  "0.8"};
+    const std::vector<double> bias_limits = {0.14, 0.14 - 0.6280161, 0.14 + 0.6280161};
+    const std::vector<Line> limit_lines = {
+        {"mean difference", 2}, {"upper limit of agreement", 2}, {"lower limit of agreement", 2}};
+    const std::vector<Label> bias_labels = {
+        {"mean difference", "mean 0.14"},
+        {"upper limit of agreement", "mean + 1.96 SD = 0.768016"},
+        {"lower limit of agreement", "mean - 1.96 SD = -0.488016"}};
+    const std::vector<Label> far_labels = {
+        {"mean difference", "mean 10.14"},
+        {"upper limit of agreement", "mean + 1.96 SD = 10.768"},
+        {"lower limit of agreement", "mean - 1.96 SD = 9.51198"}};
+    const std::string at_five = "the change point WEIGHT = 5";
+    const std::vector<Label> change_label = {{"change point", "change point 5"}};
+    std::vector<Line> with_zero = {{"zero", 2}};
+    with_zero.insert(with_zero.end(), limit_lines.begin(), limit_lines.end());
     // One case to a few lines: name, plot, data, window ranges, ticks,
-    // axis titles, title lines, lines.
+    // axis titles, title lines, lines; change point, limits, labels.
     // clang-format off
     return {
         {"lowess", fit_plot(fit_graphics_lowess), of(x, 10), of(y, 10), data_window, to_ten,
-         two_to_ten, "WEIGHT", "Y", {lowess_line, data_title}, {{"fit", 10}}},
+         two_to_ten, "WEIGHT", "Y", titled("LOWESS, robust fit (2 iterations), f = 0.5"),
+         {{"fit", 10}}},
         // Ten distinct fitted values: a riser and a tread after each point
         // but the last.
         {"isotone", fit_plot(fit_graphics_isotone), of(x, 10), of(y, 10), data_window, to_ten,
-         two_to_ten, "WEIGHT", "Y", titles, {{"fit", 19}}},
-        // From the plot's left edge (cut where y = 2 at x = 2) to the
-        // change point and on to x = 10.
+         two_to_ten, "WEIGHT", "Y", titled("ISOTONE: isotonic regression"), {{"fit", 19}}},
+        // From the first x (1.5 at x = 1, cut at the foot of the plot) to
+        // the change point and on to the last x, 10; the change point
+        // upright from the foot of the y axis to its top.
         {"two-phase", two_phase(0.5, 1.2), of(x, 10), of(y, 10), data_window, to_ten, two_to_ten,
-         "WEIGHT", "Y", titles, {{"fit", 3}}},
+         "WEIGHT", "Y", titled("2PHASE: two lines meeting at " + at_five),
+         {{"fit", 3}, {"change point", 2}}, {5}, {}, change_label},
         {"two-phase-steep", two_phase(2e9, -3e9), of(x, 10), of(y, 10), data_window, to_ten,
-         two_to_ten, "WEIGHT", "Y", titles, {{"fit", 3}}},
+         two_to_ten, "WEIGHT", "Y", titled("2PHASE: two lines meeting at " + at_five),
+         {{"fit", 3}, {"change point", 2}}, {5}, {}, change_label},
+        // Level at 3.5 from x = 1 to 5, then rising to 9.5 at x = 10; and
+        // rising from below the plot to 3.5 at 5, then level to x = 10.
+        {"zero-left", two_phase(0, 1.2, TwoPhaseFit::zero_left), of(x, 10), of(y, 10),
+         data_window, to_ten, two_to_ten, "WEIGHT", "Y", titled("ZERO L: slope 0 left of " + at_five),
+         {{"fit", 3}, {"change point", 2}}, {5}, {}, change_label},
+        {"zero-right", two_phase(0.8, 0, TwoPhaseFit::zero_right), of(x, 10), of(y, 10),
+         data_window, to_ten, two_to_ten, "WEIGHT", "Y",
+         titled("ZERO R: slope 0 right of " + at_five), {{"fit", 3}, {"change point", 2}}, {5},
+         {}, change_label},
         {"transform", transform(fit, y), of(y, 10), of(fit, 10), {2.0, 9.6, 2.1, 9.2}, two_to_ten,
          two_to_ten, "Original Y", "Transformed Y", transform_titles, {}},
         {"equality", reference(y, x, reference_equality), of(x, 10), of(y, 10), {1, 10, 1, 10},
-         to_ten, to_ten, "WEIGHT", "Y", titles, {{"equality", 2}}},
+         to_ten, to_ten, "WEIGHT", "Y", titled("COMPARE: the line of equality"),
+         {{"equality", 2}}},
         {"differences", reference(bias, x, reference_differences), of(x, 10), of(bias, 10),
-         bias_window, to_ten, tenths, "WEIGHT", "Y", titles, {{"zero", 2}, {"mean difference", 2}}},
+         bias_window, to_ten, limit_ticks, "WEIGHT", "Y",
+         titled("COMPARE: differences with the limits of agreement"), with_zero, {}, bias_limits,
+         bias_labels},
+        // The differences of A and B far from 0: no zero line in the file.
+        {"agreement",
+         Drawing{[=](const GraphicsContext& c) {
+                     plot_reference_graphics(c, far, x, 10, reference_differences,
+                                             "    MEAN    ", "DIFFERENCE  ");
+                 },
+                 [=](const PlotFileContext& c) {
+                     save_differences_plot(c, far, x, 10, "  A         ", "B           ");
+                 }},
+         of(x, 10), of(far, 10), {1, 10, 0, 10.6}, to_ten,
+         {"9.4", "9.6", "9.8", "10", "10.2", "10.4", "10.6", "10.8"}, "Mean of A and B",
+         "Difference A - B", {"COMPARE: A - B, limits of agreement", "Y: DIFFERENCE vs X: MEAN"},
+         limit_lines, {}, {10.14, 10.14 - 0.6280161, 10.14 + 0.6280161}, far_labels},
         {"scatter", reference(y, x, reference_scatter), of(x, 10), of(y, 10), data_window, to_ten,
-         two_to_ten, "WEIGHT", "Y", titles, {}},
-        // The line y = 1 + 0.8 x from (0, 1) up to where it leaves the top
-        // of the plot, y = 10 at x = 11.25, beyond the x axis's end at 10.
+         two_to_ten, "WEIGHT", "Y", titled("STRUCTURE: scatter plot"), {}},
+        // The line y = 1 + 0.8 x over the data's x range, from (1, 1.8),
+        // inside the plot's margin below the tick 2, to (10, 9).
         {"structural",
          Drawing{[=](const GraphicsContext& c) {
                      plot_reference_graphics(c, y, x, 10, reference_scatter, x_name, y_name);
@@ -205,10 +278,11 @@ std::vector<Case> cases() {
                  [=](const PlotFileContext& c) {
                      save_structure_plot(c, y, x, 10, x_name, y_name, 1, 0.8);
                  }},
-         of(x, 10), of(y, 10), data_window, to_ten, two_to_ten, "WEIGHT", "Y", titles,
-         {{"structural", 2}}},
+         of(x, 10), of(y, 10), data_window, to_ten, two_to_ten, "WEIGHT", "Y",
+         titled("STRUCTURE: the structural relation"), {{"structural", 2}}},
         {"residuals", reference(bias, x, reference_residuals), of(x, 10), of(bias, 10),
-         bias_window, to_ten, tenths, "WEIGHT", "Y", titles, {{"zero", 2}}},
+         bias_window, to_ten, tenths, "WEIGHT", "Y",
+         titled("STRUCTURE: residuals from the structural relation"), {{"zero", 2}}},
         {"million-tiny", transform(tiny, million), of(million, 10), of(tiny, 10),
          {1000000, 1000063, 0, 9 * 4e-9},
          {"1000000", "1000010", "1000020", "1000030", "1000040", "1000050", "1000060", "1000070"},
@@ -217,7 +291,7 @@ std::vector<Case> cases() {
         {"huge-negative", reference(negative, huge, reference_scatter), of(huge, 10),
          of(negative, 10), {0, 4.5e12, -2.1 - 0.52 * 9, -2.1},
          {"0", "1E12", "2E12", "3E12", "4E12", "5E12"}, {"-7", "-6", "-5", "-4", "-3", "-2"},
-         "WEIGHT", "Y", titles, {}},
+         "WEIGHT", "Y", titled("STRUCTURE: scatter plot"), {}},
     };
     // clang-format on
 }
@@ -295,7 +369,8 @@ TEST(SvgPlotsTest, SavedWithoutWindowWaitOrPause) {
     const double y[] = {1, 3, 2};
     FileRun run(hires);
     save_fit_plot(run.context, y, y, x, 3, 0.5, x_name, y_name, 0, fit_graphics_lowess);
-    save_two_phase_plot(run.context, y, x, 3, x_name, y_name, 0, 1, 0, 1, 2);
+    save_two_phase_plot(run.context, y, x, 3, x_name, y_name, 0, 1, 0, 1, 2,
+                        TwoPhaseFit::two_phase);
     EXPECT_EQ(run.console.reads(), 0);
     EXPECT_TRUE(run.disk.has("PLOT-1.SVG"));
     EXPECT_TRUE(run.disk.has("PLOT-2.SVG"));
@@ -310,10 +385,10 @@ TEST(SvgPlotsTest, EmptyRangesWriteNothing) {
     save_fit_plot(run.context, rising, rising, same, 3, 0.5, x_name, y_name, 0,
                   fit_graphics_isotone);
     save_reference_plot(run.context, same, rising, 3, reference_scatter, x_name, y_name);
-    save_transform_plot(run.context, rising, same, 3, y_name);
+    save_transform_plot(run.context, rising, same, 3, y_name, 0.75);
     EXPECT_EQ(run.console.screen(), "");
     // The next plot that can be drawn is still the first file.
-    save_transform_plot(run.context, rising, rising, 3, y_name);
+    save_transform_plot(run.context, rising, rising, 3, y_name, 0.75);
     EXPECT_TRUE(run.disk.has("PLOT-1.SVG"));
 }
 
@@ -321,9 +396,9 @@ TEST(SvgPlotsTest, FailedWriteLeavesNoFileAndUsesItsNumber) {
     const double x[] = {1, 2, 3};
     FileRun run(cga);
     run.disk.set_refuse_replace(true);
-    save_transform_plot(run.context, x, x, 3, y_name);
+    save_transform_plot(run.context, x, x, 3, y_name, 0.75);
     run.disk.set_refuse_replace(false);
-    save_transform_plot(run.context, x, x, 3, y_name);
+    save_transform_plot(run.context, x, x, 3, y_name, 0.75);
     EXPECT_FALSE(run.disk.has("PLOT-1.SVG"));
     EXPECT_TRUE(run.disk.has("PLOT-2.SVG"));
     EXPECT_EQ(lines_of(run.console.screen()),
@@ -335,7 +410,7 @@ TEST(SvgPlotsTest, NothingWithoutAReportFile) {
     const double x[] = {1, 2, 3};
     FileRun run(hires);
     run.files.restart("");
-    save_transform_plot(run.context, x, x, 3, y_name);
+    save_transform_plot(run.context, x, x, 3, y_name, 0.75);
     EXPECT_FALSE(run.disk.has("PLOT-1.SVG"));
     EXPECT_FALSE(run.disk.has("-1.SVG"));
     EXPECT_EQ(run.console.screen(), "");

@@ -282,8 +282,7 @@ void compare_methods(ReportWriter& report, double* v1, double* v2, double* d, do
                                      "     AVG    ", e);
         if (drawn && s.plot_files != nullptr) {
             data_columns();
-            save_reference_plot(*s.plot_files, d, a, n, reference_differences, "    MEAN    ",
-                                "DIFFERENCE  ");
+            save_differences_plot(*s.plot_files, d, a, n, s.first_name, s.second_name);
         }
         pause_on_screen(report, active, pause);
     }

@@ -412,7 +412,7 @@ void write_fit(ReportWriter& report, const TwoPhaseNames& names, Fit fit, int si
 // without a pause, when the report goes to a file.
 void plot(const TwoPhaseOutput& out, const double* x, const double* y, int n,
           const TwoPhaseNames& names, double alpha, double c, const Segment& left,
-          const Segment& right) {
+          const Segment& right, TwoPhaseFit fit) {
     const double intercept1 = alpha - left.slope * c;
     const double intercept2 = alpha - right.slope * c;
     if (out.graphics && out.report.output_is_screen()) {
@@ -421,7 +421,7 @@ void plot(const TwoPhaseOutput& out, const double* x, const double* y, int n,
                                 intercept2, right.slope, c);
     } else if (out.plot_files) {
         save_two_phase_plot(*out.plot_files, y, x, n, names.x, names.y, intercept1, left.slope,
-                            intercept2, right.slope, c);
+                            intercept2, right.slope, c, fit);
     }
 }
 
@@ -645,7 +645,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     out.report.line(equal_test, {equal.statistic, Probability{equal.p}}, 1, 0);
     out.report.line(b0_test, {t0.statistic, Probability{t0.p}});
     out.report.line(b1_test, {t1.statistic, Probability{t1.p}});
-    plot(out, xs, ys, n, names, change_value, change_point, left, right);
+    plot(out, xs, ys, n, names, change_value, change_point, left, right, TwoPhaseFit::two_phase);
     return true;
 }
 
@@ -739,7 +739,8 @@ void refit_zero(const TwoPhaseOutput& out, const double* xs, const double* ys, i
             "' against', G12.4)");
         out.report.line(worse, {std::ldexp(rss_line, 2 * ey), std::ldexp(rss, 2 * ey)}, 1, 0);
     }
-    plot(out, xs, ys, n, names, change_value, change_point, left, right);
+    plot(out, xs, ys, n, names, change_value, change_point, left, right,
+         flat_left ? TwoPhaseFit::zero_left : TwoPhaseFit::zero_right);
 }
 
 }  // namespace

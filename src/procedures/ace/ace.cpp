@@ -294,7 +294,7 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
     double* half = scratch + n;       // expm1(|d|/2)
     double* three = scratch + 2 * n;  // expm1(3|d|/2)
     double* five = scratch + 3 * n;   // expm1(5|d|/2)
-    double* b = scratch + 4 * n;  // and 5n, 6n: the powers of each λ
+    double* b = scratch + 4 * n;      // and 5n, 6n: the powers of each λ
     const double log_g = std::log(g);
     for (int i = 0; i < n; ++i) {
         d[i] = std::log(v[i]) - log_g;
@@ -335,12 +335,24 @@ void box_cox_table_ss(const double* v, const double* t, int n, double g, double*
     double* bv = scratch + 6 * n;
     for (int m = 1; m <= 6; ++m) {
         switch (m) {
-            case 1: std::copy(half, half + n, e); break;
-            case 2: for (int i = 0; i < n; ++i) e[i] = doubled(half[i]); break;
-            case 3: std::copy(three, three + n, e); break;
-            case 4: for (int i = 0; i < n; ++i) e[i] = doubled(doubled(half[i])); break;
-            case 5: std::copy(five, five + n, e); break;
-            default: for (int i = 0; i < n; ++i) e[i] = doubled(three[i]); break;
+            case 1:
+                std::copy(half, half + n, e);
+                break;
+            case 2:
+                for (int i = 0; i < n; ++i) e[i] = doubled(half[i]);
+                break;
+            case 3:
+                std::copy(three, three + n, e);
+                break;
+            case 4:
+                for (int i = 0; i < n; ++i) e[i] = doubled(doubled(half[i]));
+                break;
+            case 5:
+                std::copy(five, five + n, e);
+                break;
+            default:
+                for (int i = 0; i < n; ++i) e[i] = doubled(three[i]);
+                break;
         }
         for (int i = 0; i < n; ++i) r[i] = std::isinf(e[i]) ? -1.0 : -e[i] / (1.0 + e[i]);
         for (int k : {m, -m}) {
@@ -378,7 +390,8 @@ namespace {
 // report file takes the copy.
 void show_transformations(ReportWriter& report, GraphicsDisplay& display,
                           const AceSettings& settings, WorkArea& work, const AceLayout& at, int n,
-                          const std::vector<std::string>& names, double* scratch) {
+                          const std::vector<std::string>& names, double* scratch,
+                          double r_squared) {
     static const Layout enter_b(
         "(/, 21X, 'Enter B when a plot is displayed to get', /, 20X,"
         " 'information about Box-Cox transformations')");
@@ -403,7 +416,7 @@ void show_transformations(ReportWriter& report, GraphicsDisplay& display,
         } else if (write_transformation_plot(report, original, transformed, n,
                                              work.column(at.plot()), scratch, name) &&
                    settings.plot_files != nullptr) {
-            save_transform_plot(*settings.plot_files, transformed, original, n, name);
+            save_transform_plot(*settings.plot_files, transformed, original, n, name, r_squared);
         }
         if (table) {
             write_box_cox_table(report, original, transformed, n, name, scratch);
@@ -458,11 +471,11 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
     arrays.z = {work.column(at.scratch()), rows};
     arrays.order = order.data();
     double span = n >= ace::small_data_cases ? 0.0 : ace::small_data_span;
-    const int error = ace::estimate_ace(arrays, ace::tolerance, span, report).error;
-    if (error == ace::stopped_by_interrupt) return AceEnd::interrupted;
-    if (error != 0) return AceEnd::estimation_failed;
+    const ace::Result estimate = ace::estimate_ace(arrays, ace::tolerance, span, report);
+    if (estimate.error == ace::stopped_by_interrupt) return AceEnd::interrupted;
+    if (estimate.error != 0) return AceEnd::estimation_failed;
 
-    show_transformations(report, display, settings, work, at, n, names, arrays.z(1));
+    show_transformations(report, display, settings, work, at, n, names, arrays.z(1), estimate.rsq);
     return screen.stopped_by_interrupt() ? AceEnd::interrupted : AceEnd::finished;
 }
 
