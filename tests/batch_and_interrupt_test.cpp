@@ -163,12 +163,16 @@ TEST(PipedScript, ErrorsReachStandardErrorAndTheStatus) {
         std::vector<std::string> script = c.script;
         script.push_back("MONITOR OFF");
         const std::string shown = session.transcript(script);
-        std::string lines, joined;
+        // The lines in order, each on a line of its own, and the script goes on.
+        std::string joined;
+        std::size_t at = shown.find(">" + c.script.back() + "\n");
         for (const std::string& line : c.message) {
-            lines += line + "\n";
+            at = shown.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << shown;
+            EXPECT_EQ(shown.find_first_not_of(' ', shown.rfind('\n', at) + 1), at) << line;
             joined += (joined.empty() ? "" : " ") + line;
         }
-        EXPECT_NE(shown.find(lines + ">MONITOR OFF\nThe MONITOR is OFF."), std::string::npos)
+        EXPECT_NE(shown.find(">MONITOR OFF\nThe MONITOR is OFF.", at), std::string::npos)
             << c.script.back() << "\n" << shown;
         const std::string told =
             c.line == 0 ? "" : "<stdin>:" + std::to_string(c.line) + ": " + joined + "\n";
@@ -188,7 +192,8 @@ TEST(PipedScript, EveryMessageOnALineOfItsOwnInALog) {
                  "USE NONE"});
     const std::string& errors = session.host.console.errors();
     const std::string& log = session.host.console.log();
-    EXPECT_NE(log.find("\nData set too large.\n<stdin>:2: Data set too large.\n"),
+    EXPECT_NE(log.find("\nData set too large.\nIt needs a work area of 10000 values: start "
+                       "TAVRIN with --work-area 10K.\n<stdin>:2: Data set too large. It needs"),
               std::string::npos)
         << log;
     int told = 0;

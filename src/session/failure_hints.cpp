@@ -38,12 +38,15 @@ void explain_missing_file(Session& s, const std::string& name) {
     static const Layout not_in("(1X, A, ' is not in ', A, '.')");
     static const Layout no_folder("(' There is no folder ', A, '.')");
     static const Layout unreadable("(1X, A, ' in ', A, ' cannot be read.')");
+    // A name that cannot be a file's has no folder to look in.
+    const Existence existence = s.platform.files.exists(name);
+    if (existence == Existence::invalid_name) return;
     const FileSystem::Folder folder = s.platform.files.folder_of(name);
     if (folder.name.empty()) return;
     const std::string file(file_part(name));
     if (!folder.exists) {
         s.screen.write_hint(no_folder, {folder.name});
-    } else if (s.platform.files.exists(name) == Existence::absent) {
+    } else if (existence == Existence::absent) {
         s.screen.write_hint(not_in, {file, folder.name});
     } else {
         s.screen.write_hint(unreadable, {file, folder.name});
