@@ -140,9 +140,9 @@ TEST(AceCommand, IndividualAnswersInAPipedScript) {
         SessionRun session;
         session.host.console.set_terminal(terminal);
         session.put_data("D.SYS", names, curved(45));
-        const std::string shown = session.transcript({"USE D", "TRANSFORM I", "OUTPUT R",
-                                                      "ACE Y X1 X2", "MONOTONE", "l", " m",
-                                                      "MONITOR ON"});
+        const std::string shown =
+            session.transcript({"USE D", "TRANSFORM I", "OUTPUT R", "ACE Y X1 X2", "MONOTONE", "l",
+                                " m", "MONITOR ON"});
         EXPECT_EQ(shown.find("Error in command line."), std::string::npos) << shown;
         EXPECT_NE(shown.find("The MONITOR is ON."), std::string::npos) << shown;
         EXPECT_EQ(session.host.console.errors(), "");

@@ -97,7 +97,11 @@ TEST(BadInput, EachKindGetsItsLineAndTheSessionGoesOn) {
          {"USE D", "NORMAL CITY$"},
          "Illegal label for variable  1:  CITY$"},
         {"a name with C1 controls, as bytes and in UTF-8",
-         "K" + header_record(1, 1, 2) + name_record("  \x9b" "2J \xc2\x9b" "1mAB") + "\x82",
+         "K" + header_record(1, 1, 2) +
+             name_record("  \x9b"
+                         "2J \xc2\x9b"
+                         "1mAB") +
+             "\x82",
          {"USE D"},
          "  ?2J ?1mAB "},
         {"a C1 control in a command line",
@@ -353,11 +357,11 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
     const std::string folder = real_dir != nullptr ? real_dir : dir.dir();
     std::free(real_dir);
     const std::string unreadable = " in " + folder + " cannot be read.\n";
-    EXPECT_NE(shown.find(">USE D\nNo such file.\nD.SYS" + unreadable +
-                         ">USE P\nNo such file.\nP.SYS" + unreadable +
-                         ">SUBMIT C\nNo such file.\nC.CMD" + unreadable +
-                         ">SUBMIT Q\nNo such file.\nQ.CMD" + unreadable),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find(">USE D\nNo such file.\nD.SYS" + unreadable + ">USE P\nNo such file.\nP.SYS" +
+                   unreadable + ">SUBMIT C\nNo such file.\nC.CMD" + unreadable +
+                   ">SUBMIT Q\nNo such file.\nQ.CMD" + unreadable),
+        std::string::npos)
         << shown;
     EXPECT_NE(shown.find("(Y or N):  Y\nProblem with output filename.\n"), std::string::npos)
         << shown;

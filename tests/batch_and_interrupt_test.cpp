@@ -114,11 +114,10 @@ TEST(PipedScript, NoCommandIsTakenAsAnAnswer) {
     session.put_data("D.SYS", {"A", "B", "C", "E", "G"}, rows);
     session.host.files.put("OLD.DAT", "keep me");
     const std::vector<std::string> script = {
-        "USE D",          "HELP",           "NORMAL A",    "DIP B",        "LOWESS A * B",
-        "ISOTONE A B",    "2PHASE A * B",   "ZERO L",      "STRUCTURE A * B",
-        "COMPARE A * B",  "PEARSON A B C",  "PAIRED A B",  "REGRESS A * B",
-        "JN A B G",       "ACE A B C",      "ESTIMATE",    "OUTPUT OLD",   "NAMES",
-        "MONITOR ON"};
+        "USE D",         "HELP",         "NORMAL A",      "DIP B",           "LOWESS A * B",
+        "ISOTONE A B",   "2PHASE A * B", "ZERO L",        "STRUCTURE A * B", "COMPARE A * B",
+        "PEARSON A B C", "PAIRED A B",   "REGRESS A * B", "JN A B G",        "ACE A B C",
+        "ESTIMATE",      "OUTPUT OLD",   "NAMES",         "MONITOR ON"};
     const std::string shown = session.transcript(script);
     for (const std::string& command : script) {
         EXPECT_NE(shown.find(">" + command + "\n"), std::string::npos) << command << "\n" << shown;
@@ -146,7 +145,9 @@ TEST(PipedScript, ErrorsReachStandardErrorAndTheStatus) {
     };
     const Case cases[] = {
         {{"USE D", "NORMAL A"}, 0, {}},
-        {{"USE D", "PEARSON A B"}, 2, {"Error in command line.", "PEARSON takes 3 or 4 variables."}},
+        {{"USE D", "PEARSON A B"},
+         2,
+         {"Error in command line.", "PEARSON takes 3 or 4 variables."}},
         {{"USE D", "PAIRED A"}, 2, {"Error in command line.", "PAIRED takes 2 variables."}},
         {{"USE D", "ACE A"}, 2, {"Error in command line.", "ACE takes 2 to 11 variables."}},
         {{"SIZE 1.5"}, 1, {"Error in command line.", "SIZE takes a number between 0 and 1."}},
@@ -173,7 +174,8 @@ TEST(PipedScript, ErrorsReachStandardErrorAndTheStatus) {
             joined += (joined.empty() ? "" : " ") + line;
         }
         EXPECT_NE(shown.find(">MONITOR OFF\nThe MONITOR is OFF.", at), std::string::npos)
-            << c.script.back() << "\n" << shown;
+            << c.script.back() << "\n"
+            << shown;
         const std::string told =
             c.line == 0 ? "" : "<stdin>:" + std::to_string(c.line) + ": " + joined + "\n";
         EXPECT_EQ(session.host.console.errors(), told) << c.script.back();
@@ -188,8 +190,8 @@ TEST(PipedScript, EveryMessageOnALineOfItsOwnInALog) {
     put_fixtures(session);
     std::vector<std::vector<double>> rows(2000, {1.0, 2.0});
     session.put_data("BIG.SYS", {"A", "B"}, rows);
-    session.run({"USE BIG", "LOWESS A B", "USE D", "JN A B C", "PEARSON A B", "REGRESS A K",
-                 "USE NONE"});
+    session.run(
+        {"USE BIG", "LOWESS A B", "USE D", "JN A B C", "PEARSON A B", "REGRESS A K", "USE NONE"});
     const std::string& errors = session.host.console.errors();
     const std::string& log = session.host.console.log();
     EXPECT_NE(log.find("\nData set too large.\nIt needs a work area of 10000 values: start "
@@ -216,7 +218,9 @@ TEST(PipedScript, AQuestionWithoutAnAnswerReplacesTheFile) {
     };
     const std::string written_over = "No answer given: RUN.DAT will be written over.\n";
     const Case cases[] = {
-        {{"USE D", "OUTPUT RUN", "PAIRED A B"}, false, true,
+        {{"USE D", "OUTPUT RUN", "PAIRED A B"},
+         false,
+         true,
          "(Y or N):  \n" + written_over + ">PAIRED A B\n"},
         {{"USE D", "PAIRED A B", "OUTPUT RUN"}, false, true, "(Y or N):  \n" + written_over},
         {{"USE D", "OUTPUT RUN", "y", "PAIRED A B"}, false, true, "(Y or N):  y\n>PAIRED A B\n"},

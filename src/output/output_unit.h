@@ -80,6 +80,6 @@ Reply ask_overwrite(Screen& screen);
 // an N (silently); `refused` after `problem`.
 enum class NewFile { write, keep, refused };
 NewFile may_replace(const std::string& name, bool command_file_active, FileSystem& files,
-                 Screen& screen, const Layout& problem);
+                    Screen& screen, const Layout& problem);
 
 }  // namespace tavrin

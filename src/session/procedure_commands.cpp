@@ -171,7 +171,9 @@ FitDisplay fit_display(Session& s, const PlotContexts& plots) {
 
 Outcome run_lowess(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, rule_of(cmd_lowess), 5, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_lowess), 5, MissingRule::listwise, n)) {
+        return *done;
+    }
     const PlotContexts plots(s);
     WorkArea& w = s.work;
     run_lowess(fit_display(s, plots), w.column(2), w.column(1), w.column(3), w.column(4),
@@ -221,7 +223,9 @@ TwoPhaseOutput two_phase_output(Session& s) {
 
 Outcome run_two_phase(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, rule_of(cmd_two_phase), 2, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_two_phase), 2, MissingRule::listwise, n)) {
+        return *done;
+    }
     double* y = s.work.column(1);
     double* x = s.work.column(2);
     const TwoPhaseNames names{s.names.first_name, s.names.second_name};
@@ -269,7 +273,9 @@ StructureSettings structure_settings(const Session& s, const PlotContexts& plots
 
 Outcome run_structure(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, rule_of(cmd_structure), 4, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_structure), 4, MissingRule::listwise, n)) {
+        return *done;
+    }
     const PlotContexts plots(s);
     WorkArea& w = s.work;
     structural_relation(s.report, w.column(2), w.column(1), w.column(3), w.column(4), n,
@@ -279,7 +285,9 @@ Outcome run_structure(Session& s, const Command& c) {
 
 Outcome run_compare(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, rule_of(cmd_compare), 4, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_compare), 4, MissingRule::listwise, n)) {
+        return *done;
+    }
     const PlotContexts plots(s);
     CompareSettings settings{s.monitor, structure_settings(s, plots)};
     WorkArea& w = s.work;
@@ -290,7 +298,9 @@ Outcome run_compare(Session& s, const Command& c) {
 Outcome run_pearson(Session& s, const Command& c) {
     const int k = c.words - 1;
     int n = 0;
-    if (auto done = gather_list(s, c, rule_of(cmd_pearson, true), k, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_pearson, true), k, MissingRule::listwise, n)) {
+        return *done;
+    }
     dependent_correlations(s.report, s.work, n, k, variable_words(c));
     return Outcome::keep_flag;
 }
@@ -379,7 +389,9 @@ Outcome run_paired(Session& s, const Command& c) {
 
 Outcome run_regress(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, rule_of(cmd_regress), 2, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_regress), 2, MissingRule::listwise, n)) {
+        return *done;
+    }
     const double* post = s.work.column(1);
     const double* pre = s.work.column(2);
     const RegressionEffect effect =

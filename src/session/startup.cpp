@@ -133,8 +133,8 @@ int run_session(Platform& host, std::unique_ptr<ByteFile> command_file, const Ru
     // At a terminal the user has seen every message.
     const bool write_failed = s.output_unit.ever_failed() || s.results_write_failed;
     const bool batch = file_only || !host.console.is_terminal();
-    const bool failed = s.command_file_failed || reader.stopped_a_file() ||
-                        reader.told_an_error() || write_failed;
+    const bool failed =
+        s.command_file_failed || reader.stopped_a_file() || reader.told_an_error() || write_failed;
     return batch && failed ? 1 : 0;
 }
 
