@@ -33,9 +33,9 @@ const char* const usage =
     "  -V, --version      show the version and exit\n"
     "\n"
     "Exit status: 0 when the session ends with QUIT or the end of its input, or\n"
-    "FILE has run to its end; 1 when FILE stopped at an error, named a variable\n"
-    "the active file does not have, or cannot be read; 2 for a wrong command\n"
-    "line. See tavrin(1).\n";
+    "FILE has run to its end, with no error; 1 when FILE or a piped script met\n"
+    "an error (one written to standard error), or FILE cannot be read; 2 for a\n"
+    "wrong command line. See tavrin(1).\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "tavrin: " << message << "\n" << usage;

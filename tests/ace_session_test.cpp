@@ -131,6 +131,30 @@ TEST(AceCommand, IndividualDialogueAtTheKeyboard) {
               0u);
 }
 
+// A piped script holds the answers of mode I: the line after each question
+// is its answer, a word that starts like a command (MONOTONE) included, and
+// the report is the one typed answers give.
+TEST(AceCommand, IndividualAnswersInAPipedScript) {
+    std::string reports[2];
+    for (bool terminal : {true, false}) {
+        SessionRun session;
+        session.host.console.set_terminal(terminal);
+        session.put_data("D.SYS", names, curved(45));
+        const std::string shown =
+            session.transcript({"USE D", "TRANSFORM I", "OUTPUT R", "ACE Y X1 X2", "MONOTONE", "l",
+                                " m", "MONITOR ON"});
+        EXPECT_EQ(shown.find("Error in command line."), std::string::npos) << shown;
+        EXPECT_NE(shown.find("The MONITOR is ON."), std::string::npos) << shown;
+        EXPECT_EQ(session.host.console.errors(), "");
+        reports[terminal ? 0 : 1] = session.host.files.get("R.DAT");
+    }
+    EXPECT_EQ(reports[1].find(" \r\n        Y     transformation will be monotone.\r\n"
+                              "       X1     transformation will be linear.\r\n"
+                              "       X2     transformation will be monotone.\r\n \r\n"),
+              0u);
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
 TEST(AceCommand, IndividualFromACommandFile) {
     // m and l are taken for Y and X1; x ends the command and the command file.
     SessionRun session;

@@ -97,7 +97,11 @@ TEST(BadInput, EachKindGetsItsLineAndTheSessionGoesOn) {
          {"USE D", "NORMAL CITY$"},
          "Illegal label for variable  1:  CITY$"},
         {"a name with C1 controls, as bytes and in UTF-8",
-         "K" + header_record(1, 1, 2) + name_record("  \x9b" "2J \xc2\x9b" "1mAB") + "\x82",
+         "K" + header_record(1, 1, 2) +
+             name_record("  \x9b"
+                         "2J \xc2\x9b"
+                         "1mAB") +
+             "\x82",
          {"USE D"},
          "  ?2J ?1mAB "},
         {"a C1 control in a command line",
@@ -126,9 +130,10 @@ TEST(BadInput, EachKindGetsItsLineAndTheSessionGoesOn) {
         if (!c.line.empty()) {
             EXPECT_NE(shown.find(c.line), std::string::npos) << c.what << "\n" << shown;
         }
-        // The session goes on to the next command and ends normally.
+        // The session goes on to the next command and ends; its status says
+        // whether standard error was told of an error.
         EXPECT_TRUE(shows(shown, "The MONITOR is OFF.")) << c.what << "\n" << shown;
-        EXPECT_EQ(session.status, 0) << c.what;
+        EXPECT_EQ(session.status, session.host.console.errors().empty() ? 0 : 1) << c.what;
     }
 }
 
@@ -208,7 +213,10 @@ TEST(BadInput, InputThatEndsAtTheWrongMoment) {
         session.host.files.put("OLD.DAT", "old");
         std::string shown = session.transcript(c.script);
         EXPECT_EQ(session.status, 0) << c.what;
-        EXPECT_EQ(session.host.files.get("OLD.DAT"), "old") << c.what;
+        // A script that ends at the question gave it no answer: the file is
+        // replaced, as from a command file.
+        EXPECT_EQ(session.host.files.get("OLD.DAT") == "old", c.script[0] != "OUTPUT OLD")
+            << c.what;
         EXPECT_NE(shown.find(c.last_line), std::string::npos) << c.what << "\n" << shown;
     }
 }
@@ -242,7 +250,8 @@ TEST(CommandFileChains, AFileThatComesBackBeforeAnyCommandIsStopped) {
         EXPECT_NE(shown.find(c.line + "\n>MONITOR ON\nThe MONITOR is ON."), std::string::npos)
             << c.what << "\n"
             << shown;
-        EXPECT_EQ(session.status, 0);
+        // The script met an error.
+        EXPECT_EQ(session.status, 1);
     }
 }
 
@@ -276,7 +285,8 @@ TEST(ReportFile, AWriteThatFailsClosesItAndTheReportGoesOn) {
     ASSERT_GE(kept.size(), 2u);
     EXPECT_LE(kept.size(), 100u);
     EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n");
-    EXPECT_EQ(session.status, 0);
+    // A piped script whose report could not be written ends with status 1.
+    EXPECT_EQ(session.status, 1);
 }
 
 // Run from the command line, a file whose report or results could not be
@@ -342,9 +352,16 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
     EXPECT_EQ(chdir(old_dir), 0);
     std::free(old_dir);
     const std::string shown = console.screen();
-    EXPECT_NE(shown.find(">USE D\nNo such file.\n>USE P\nNo such file.\n>SUBMIT C\nNo such "
-                         "file.\n>SUBMIT Q\nNo such file.\n"),
-              std::string::npos)
+    // Each is there, but no file to read: the line after the message says so.
+    char* real_dir = realpath(dir.dir().c_str(), nullptr);
+    const std::string folder = real_dir != nullptr ? real_dir : dir.dir();
+    std::free(real_dir);
+    const std::string unreadable = " in " + folder + " cannot be read.\n";
+    EXPECT_NE(
+        shown.find(">USE D\nNo such file.\nD.SYS" + unreadable + ">USE P\nNo such file.\nP.SYS" +
+                   unreadable + ">SUBMIT C\nNo such file.\nC.CMD" + unreadable +
+                   ">SUBMIT Q\nNo such file.\nQ.CMD" + unreadable),
+        std::string::npos)
         << shown;
     EXPECT_NE(shown.find("(Y or N):  Y\nProblem with output filename.\n"), std::string::npos)
         << shown;
@@ -358,7 +375,7 @@ TEST(BadInput, DirectoriesAndPipesWhereFilesShouldBe) {
               std::string::npos)
         << shown;
     EXPECT_TRUE(shows(shown, "The MONITOR is ON."));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1);
 }
 
 }  // namespace

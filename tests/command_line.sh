@@ -58,6 +58,37 @@ expect 0 quiet "$tavrin" -q "$dir/sub/good.script"
 printf 'MONITOR ON\n\nNORMAL X\nQUIT\n' | "$tavrin" -q >"$dir/out" 2>"$dir/err"
 has piped "$dir/err" "<stdin>:3: There is no active file."
 (cd "$dir/sub" && expect 0 relative-path "$tavrin" good.script)
+# A piped script that met an error ends with status 1, as FILE does.
+printf 'MONITOR ON\nNORMAL X\nMONITOR OFF\n' | "$tavrin" -q >"$dir/out" 2>"$dir/err"
+[ $? = 1 ] || { echo "FAIL piped-status: not 1"; failures=$((failures + 1)); }
+printf 'MONITOR ON\n' | "$tavrin" -q >"$dir/out" 2>"$dir/err"
+[ $? = 0 ] || { echo "FAIL piped-status: not 0"; failures=$((failures + 1)); }
+
+# Both streams in one log: every message on a line of its own, and the line
+# that says what a generic message meant, on the screen and on standard error.
+cp "$(dirname "$0")/../examples/IRIS.SYS" "$dir/sub/IRIS.SYS"
+printf 'USE IRIS\nJN SEPALLEN SEPALWID PETALWID\nMONITOR ON\nPEARSON SEPALLEN SEPALWID\n' \
+    >"$dir/sub/log.script"
+(cd "$dir/sub" && "$tavrin" -q log.script >"$dir/log" 2>&1)
+[ $? = 1 ] || { echo "FAIL log: status not 1"; failures=$((failures + 1)); }
+has log "$dir/log" "log.script:2: There are more than two groups.  Analysis terminated."
+has log "$dir/log" "PEARSON takes 3 or 4 variables."
+has log "$dir/log" "log.script:4: Error in command line. PEARSON takes 3 or 4 variables."
+has log "$dir/log" "The MONITOR is ON."
+printf 'USE NONE\n' | (cd "$dir/sub" && "$tavrin" -q >"$dir/out" 2>"$dir/err")
+has no-file "$dir/err" "<stdin>:1: No such file. NONE.SYS is not in $(cd "$dir/sub" && pwd -P)."
+# Without lp, OUTPUT @ says so after its message.
+printf 'OUTPUT @\n' | PATH=/nonexistent "$tavrin" -q >"$dir/out" 2>"$dir/err"
+has no-lp "$dir/out" "No lp command on this system."
+has no-lp "$dir/err" "<stdin>:1: Problem with output filename. No lp command on this system."
+
+# A piped script with OUTPUT, run twice: its report both times.
+printf 'USE IRIS\nOUTPUT RUN\nPAIRED SEPALLEN SEPALWID\n' >"$dir/sub/twice.script"
+(cd "$dir/sub" && "$tavrin" -q <twice.script >"$dir/out" 2>"$dir/err" && cp RUN.DAT first.dat &&
+    "$tavrin" -q <twice.script >"$dir/out2" 2>"$dir/err")
+[ $? = 0 ] && [ -s "$dir/sub/first.dat" ] && cmp -s "$dir/sub/first.dat" "$dir/sub/RUN.DAT" ||
+    { echo "FAIL twice: the second run's report differs"; failures=$((failures + 1)); }
+has twice "$dir/out2" "No answer given: RUN.DAT will be written over."
 expect 0 after-options "$tavrin" -- "$dir/sub/good.script"
 
 # The work area: a size in both spellings, and the sizes refused.

@@ -45,7 +45,8 @@ TEST(CommandReader, RepliesToSingleLines) {
     for (const Reply& r : replies) {
         SessionRun session;
         EXPECT_EQ(session.transcript({r.typed}), ">" + r.typed + "\n" + r.shown + ">\n") << r.typed;
-        EXPECT_EQ(session.status, 0);
+        // A piped line that met an error ends the session with status 1.
+        EXPECT_EQ(session.status, r.shown.empty() ? 0 : 1) << r.typed;
     }
 }
 
@@ -130,7 +131,8 @@ TEST(CommandFile, ASubmitInsideReplacesTheFileAndMissingFilesAreReported) {
     session.host.files.put("A.CMD", "MONITOR ON\nSUBMIT B\nLN ON\n");
     session.host.files.put("b.cmd", "LN OFF\nSUBMIT NONE\nMONITOR OFF\n");
     EXPECT_EQ(session.transcript({"SUBMIT A"}),
-              ">SUBMIT A\nThe MONITOR is ON.\nThe data will NOT be logged.\nNo such file.\n>\n");
+              ">SUBMIT A\nThe MONITOR is ON.\nThe data will NOT be logged.\nNo such file.\n"
+              "NONE.CMD is not in /home/user.\n>\n");
 }
 
 TEST(CommandFile, HelpPausesForTheKeyboardInsideAFile) {
@@ -197,7 +199,8 @@ TEST(CommandLoop, BadInputNeverStopsTheSession) {
     session.host.files.put("LONG.CMD", joined + "B\nMONITOR ON\n");
     std::string shown = session.transcript(
         {std::string(5000, 'Q'), "*/=+,,", binary, "NORMAL " + words, "SUBMIT LONG", "LN ON"});
-    EXPECT_EQ(session.status, 0);
+    // The script ran to its end; it met errors, which its status tells.
+    EXPECT_EQ(session.status, 1);
     // More than ten full lines joined are refused whole, and the file ends.
     EXPECT_NE(
         shown.find(">SUBMIT LONG\nError in command line.\n>LN ON\nThe data will be logged.\n"),

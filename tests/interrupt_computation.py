@@ -113,8 +113,10 @@ def interrupt_command_file(tavrin, d):
     status, _ = s.finish()
     if b'The MONITOR is ON.' in s.screen:
         problems.append('the command file went on after the interrupt')
-    if status != 0:
-        problems.append('exit status %d' % status)
+    # The stopped file is told on standard error, which a piped session's
+    # status reports as it reports an error.
+    if status != 1:
+        problems.append('exit status %d, expected 1' % status)
     return problems
 
 

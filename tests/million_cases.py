@@ -468,8 +468,10 @@ def check_too_large(tavrin, work):
         got = ' / '.join(screen[at[0]:at[0] + 2]) + (' (%d times)' % len(at) if len(at) > 1 else '') if at else ''
         failures.append((command, 'screen', '" Data set too large." then " %s", once' % needed,
                          got or 'no such line'))
-    if errors != 'small.cmd:2: ' + needed:
-        failures.append((command, 'standard error', 'small.cmd:2: ' + needed, errors))
+    # Standard error has the message and the line after it on one line.
+    told = 'small.cmd:2: Data set too large. ' + needed
+    if errors != told:
+        failures.append((command, 'standard error', told, errors))
     if done.returncode != 1:
         failures.append((command, 'exit status', '1', str(done.returncode)))
     return failures

@@ -18,6 +18,9 @@ struct OptionCase {
 
 TEST(OptionCommands, ChecksMessagesAndSettings) {
     const std::string error = "Error in command line.";
+    // The line after it that says what was wrong.
+    const std::string size_error = error + "\nSIZE takes a number between 0 and 1.";
+    const std::string nsteps_error = error + "\nNSTEPS takes a whole number, 0 or more.";
     const std::string range = "The fraction must be in the range (0,1).";
     const OptionCase cases[] = {
         {"FRACTION 1", range, [](const Session& s) { return s.fraction == 0.5; }, true},
@@ -32,11 +35,12 @@ TEST(OptionCommands, ChecksMessagesAndSettings) {
          false},
         {"SIZE 0.9", "", [](const Session& s) { return std::abs(s.significance - 0.1) < 1e-15; },
          false},
-        {"SIZE 1", error, [](const Session& s) { return s.significance == 0.05; }, true},
-        {"SIZE 0", error, [](const Session& s) { return s.significance == 0.05; }, true},
+        {"SIZE 1", size_error, [](const Session& s) { return s.significance == 0.05; }, true},
+        {"SIZE 0", size_error, [](const Session& s) { return s.significance == 0.05; }, true},
         {"NSTEPS 0", "", [](const Session& s) { return s.robustness_steps == 0; }, false},
-        {"NSTEPS -1", error, [](const Session& s) { return s.robustness_steps == 2; }, true},
-        {"NSTEPS 1.5", error, [](const Session& s) { return s.robustness_steps == 2; }, true},
+        {"NSTEPS -1", nsteps_error, [](const Session& s) { return s.robustness_steps == 2; }, true},
+        {"NSTEPS 1.5", nsteps_error, [](const Session& s) { return s.robustness_steps == 2; },
+         true},
         {"MONITOR ON", "The MONITOR is ON.", [](const Session& s) { return s.monitor; }, false},
         {"MONITOR OFFICE", "The MONITOR is OFF.", [](const Session& s) { return !s.monitor; },
          false},

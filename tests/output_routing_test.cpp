@@ -136,14 +136,16 @@ TEST(Output, AnExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
     }
     {
         // In a script a blank line asks again; a line that is no answer is
-        // the next command: the question is answered N and the command runs.
+        // the next command, which runs: without an answer the file is
+        // replaced, as from a command file, and a line says so. NO answers.
         SessionRun session;
         session.host.files.put("OLD.DAT", "keep me");
         std::string shown = session.transcript({"OUTPUT OLD", "", "NAMES", "OUTPUT OLD", " No "});
         EXPECT_EQ(shown, ">OUTPUT OLD\n" + question + "\n" + question +
-                             "\n>NAMES\nThere is no active file.\n>OUTPUT OLD\n" + question +
-                             " No \n>\n");
-        EXPECT_EQ(session.host.files.get("OLD.DAT"), "keep me");
+                             "\nNo answer given: OLD.DAT will be written over.\n"
+                             ">NAMES\nThere is no active file.\n>OUTPUT OLD\n" +
+                             question + " No \n>\n");
+        EXPECT_EQ(session.host.files.get("OLD.DAT"), "");
     }
     {
         SessionRun session;

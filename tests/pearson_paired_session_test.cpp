@@ -29,8 +29,13 @@ Typing typing_with(const std::vector<std::string>& names,
 
 TEST(PearsonPairedSession, WordCountsAreChecked) {
     Typing t = typing_with({"A", "B", "C", "D", "E"}, five);
-    for (const char* command : {"PEARSON A B", "PEARSON A B C D E", "PAIRED A", "PAIRED A B C"}) {
-        EXPECT_EQ(t.type(command), "Error in command line.") << command;
+    const std::string pearson = "Error in command line.\nPEARSON takes 3 or 4 variables.";
+    const std::string paired = "Error in command line.\nPAIRED takes 2 variables.";
+    for (const auto& [command, shown] : {std::pair{"PEARSON A B", pearson},
+                                         {"PEARSON A B C D E", pearson},
+                                         {"PAIRED A", paired},
+                                         {"PAIRED A B C", paired}}) {
+        EXPECT_EQ(t.type(command), shown) << command;
     }
 }
 

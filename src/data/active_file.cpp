@@ -92,7 +92,9 @@ void save_file(std::string_view name, bool command_file_active, SaveTarget& targ
                FileSystem& files, Screen& screen) {
     static const Layout problem("(' Problem with output system file name.')");
     std::string file_name = std::string(name) + ".SYS";
-    if (!may_replace(file_name, command_file_active, files, screen, problem)) return;
+    if (may_replace(file_name, command_file_active, files, screen, problem) != NewFile::write) {
+        return;
+    }
     // Nothing is written yet, but a name no file can take is told now.
     if (!files.can_replace(file_name)) {
         screen.write(problem);

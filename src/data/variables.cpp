@@ -122,9 +122,9 @@ void write_needed_work_area(Screen& screen, std::int64_t cases, int columns_per_
         "' can take (', A, ').')");
     const std::int64_t cells = cases * columns_per_case;
     if (cells > max_work_area_cells) {
-        screen.write(beyond, {std::to_string(cells), work_area_option(max_work_area_cells)});
+        screen.write_hint(beyond, {std::to_string(cells), work_area_option(max_work_area_cells)});
     } else {
-        screen.write(needed, {std::to_string(cells), work_area_option(cells)});
+        screen.write_hint(needed, {std::to_string(cells), work_area_option(cells)});
     }
 }
 

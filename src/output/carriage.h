@@ -17,6 +17,8 @@ public:
     void render(const Composition& lines, std::string& out);
     // A line of input was read: the cursor stands at the start of a new line.
     void note_read();
+    // The caller has ended the line itself: the cursor is at the start of a new one.
+    void end_line() { note_read(); }
     // Text that ends the last line, for the end of the session.
     std::string finish();
     // True when the last layout left its line open for input (a prompt).

@@ -142,52 +142,68 @@ bool is_yes_no_or_blank(std::string_view line) {
 
 }  // namespace
 
-bool ask_overwrite(Screen& screen) {
+Reply ask_overwrite(Screen& screen) {
     static const Layout question(
         "(' File already exists.', /, ' Do you want to write over it?  (Y or N):  ', \\)");
     for (;;) {
         screen.write(question);
         std::string answer;
-        // No answer (a command follows, or the input ends): nothing is replaced.
-        if (screen.read_answer(answer, is_yes_no_or_blank) != Screen::Answer::given) return false;
+        if (screen.read_answer(answer, is_yes_no_or_blank) != Screen::Answer::given) {
+            return Reply::none;
+        }
         const std::size_t first = answer.find_first_not_of(" \t");
         char c = first == std::string::npos ? ' ' : answer[first];
-        if (c == 'Y' || c == 'y') return true;
-        if (c == 'N' || c == 'n') return false;
+        if (c == 'Y' || c == 'y') return Reply::yes;
+        if (c == 'N' || c == 'n') return Reply::no;
     }
 }
 
-void route_output(std::string_view argument, bool command_file_active, OutputUnit& unit,
+bool route_output(std::string_view argument, bool command_file_active, OutputUnit& unit,
                   Screen& screen, FileSystem& files) {
     static const Layout problem("(' Problem with output filename.')");
     unit.close();
-    if (!argument.empty() && argument[0] == '*') return;
+    if (!argument.empty() && argument[0] == '*') return true;
     if (argument == "@") {
         if (auto printer = files.open_printer()) {
             unit.use_printer(std::move(printer));
-        } else {
-            screen.write(problem);
+            return true;
         }
-        return;
-    }
-    const std::string name = std::string(argument) + ".DAT";
-    if (!may_replace(name, command_file_active, files, screen, problem)) return;
-    auto file = files.open_write(name);
-    if (!file) {
-        screen.write(problem);
-        return;
-    }
-    unit.use_file(std::move(file));
-}
-
-bool may_replace(const std::string& name, bool command_file_active, FileSystem& files,
-                 Screen& screen, const Layout& problem) {
-    Existence existence = files.exists(name);
-    if (existence == Existence::invalid_name) {
         screen.write(problem);
         return false;
     }
-    return existence == Existence::absent || command_file_active || ask_overwrite(screen);
+    const std::string name = std::string(argument) + ".DAT";
+    const NewFile decision = may_replace(name, command_file_active, files, screen, problem);
+    if (decision != NewFile::write) return decision == NewFile::keep;
+    auto file = files.open_write(name);
+    if (!file) {
+        screen.write(problem);
+        return false;
+    }
+    unit.use_file(std::move(file));
+    return true;
+}
+
+NewFile may_replace(const std::string& name, bool command_file_active, FileSystem& files,
+                    Screen& screen, const Layout& problem) {
+    static const Layout no_answer("(' No answer given: ', A, ' will be written over.')");
+    Existence existence = files.exists(name);
+    if (existence == Existence::invalid_name) {
+        screen.write(problem);
+        return NewFile::refused;
+    }
+    if (existence == Existence::absent || command_file_active) return NewFile::write;
+    switch (ask_overwrite(screen)) {
+        case Reply::yes:
+            return NewFile::write;
+        case Reply::no:
+            return NewFile::keep;
+        case Reply::none:
+            break;
+    }
+    // At a terminal the user is there to answer; Ctrl-D replaces nothing.
+    if (screen.keyboard_is_terminal()) return NewFile::keep;
+    screen.write(no_answer, {name});
+    return NewFile::write;
 }
 
 }  // namespace tavrin

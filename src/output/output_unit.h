@@ -61,19 +61,25 @@ private:
 };
 
 // The OUTPUT command: `argument` as the command reader returned it ("*" when
-// none was typed). The overwrite question reads the keyboard.
-void route_output(std::string_view argument, bool command_file_active, OutputUnit& unit,
+// none was typed). The overwrite question reads the keyboard. False when
+// the report file or the printer could not be opened (its message written).
+bool route_output(std::string_view argument, bool command_file_active, OutputUnit& unit,
                   Screen& screen, FileSystem& files);
 
 // Asks (' File already exists.', /, ' Do you want to write over it?  (Y or N):  ', \)
-// until the answer starts with Y or N. True for Y; false for N and at end of input.
-bool ask_overwrite(Screen& screen);
+// until the answer starts with Y or N. No answer: where no one types at a
+// terminal a command line came instead (left to be run), or the input ended.
+enum class Reply { yes, no, none };
+Reply ask_overwrite(Screen& screen);
 
 // The checks of OUTPUT and SAVE before a new file may take a name: a name
 // the host cannot take writes `problem`; an existing file may be replaced
 // only after a Y at the keyboard, and without asking while a command file
-// runs. False when the file must not be written (after an N, silently).
-bool may_replace(const std::string& name, bool command_file_active, FileSystem& files,
-                 Screen& screen, const Layout& problem);
+// runs. A script that gives the question no answer replaces it as a command
+// file does, and says so: run twice, it does the same twice. `keep` after
+// an N (silently); `refused` after `problem`.
+enum class NewFile { write, keep, refused };
+NewFile may_replace(const std::string& name, bool command_file_active, FileSystem& files,
+                    Screen& screen, const Layout& problem);
 
 }  // namespace tavrin

@@ -19,6 +19,7 @@ void Screen::write(const Composition& lines) {
     device_text_.clear();
     control_.render(lines, device_text_);
     console_.write(device_text_);
+    if (failed_) failure_text_ += device_text_;
     // Text that holds more than blanks is kept (its buffer traded for the
     // kept one's) for last_message().
     for (char c : device_text_) {
@@ -33,6 +34,23 @@ void Screen::write(const Composition& lines) {
 const std::string& Screen::last_message() const {
     if (message_taken_) return last_message_;
     message_taken_ = true;
+    if (failed_) {
+        // Each line of the failure's text without its blanks, one blank between.
+        last_message_.clear();
+        std::size_t from = 0;
+        while (from < failure_text_.size()) {
+            std::size_t end = from;
+            while (end < failure_text_.size() && !is_line_end(failure_text_[end])) ++end;
+            std::size_t first = failure_text_.find_first_not_of(' ', from);
+            std::size_t last = failure_text_.find_last_not_of(' ', end == 0 ? 0 : end - 1);
+            if (first < end && last != std::string::npos && last >= first) {
+                if (!last_message_.empty()) last_message_ += ' ';
+                last_message_.append(failure_text_, first, last + 1 - first);
+            }
+            from = end + 1;
+        }
+        return last_message_;
+    }
     // The last line that holds more than blanks, without its leading blanks.
     std::size_t end = last_text_.size();
     while (end > 0 && (last_text_[end - 1] == ' ' || is_line_end(last_text_[end - 1]))) --end;
@@ -157,6 +175,25 @@ void Screen::pause(const Layout& prompt) {
     write(prompt);
     std::string ignored;
     read_line(ignored);
+}
+
+void Screen::write_hint(const Layout& layout, const Items& items) {
+    const std::string message = last_message();
+    const bool failed = failed_;
+    failed_ = false;  // the hint is no part of a failure's own text
+    write(layout, items);
+    const std::string hint = last_message();
+    failed_ = failed;
+    last_message_ = message.empty() ? hint : message + " " + hint;
+    message_taken_ = true;
+}
+
+void Screen::write_error(std::string_view text) {
+    if (control_.mid_line()) {
+        console_.write("\n");
+        control_.end_line();
+    }
+    console_.write_error(text);
 }
 
 void Screen::finish() {

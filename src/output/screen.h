@@ -74,15 +74,33 @@ public:
     int line_number() const { return line_number_; }
 
     // The last line of text written since begin_command(), without its
-    // leading blanks: the message of a command that failed.
+    // leading blanks: the message of a command that failed. After
+    // begin_failure(), every line written since then, joined by blanks.
     void begin_command() {
         last_text_.clear();
         last_message_.clear();
         message_taken_ = true;
+        failure_text_.clear();
+        failed_ = false;
     }
     const std::string& last_message() const;
-    // One line to standard error.
-    void write_error(std::string_view text) { console_.write_error(text); }
+    // The command ends without its result (degenerate data and the like):
+    // the lines written from here to its end say why, and a batch run
+    // reports them as it reports an error.
+    void begin_failure() {
+        failed_ = true;
+        failure_text_.clear();
+        message_taken_ = false;
+    }
+    // A line after the message of a failed command that says what was
+    // wrong where the message does not. Standard error gets both as one
+    // line: last_message() then gives the message and this line.
+    void write_hint(const Layout& layout, const Items& items = {});
+    // Whether the command now running has called begin_failure().
+    bool command_failed() const { return failed_; }
+    // One line to standard error. A screen line still open is ended first,
+    // so that where both streams reach one log each line stays whole.
+    void write_error(std::string_view text);
 
     // The Press Enter pause: the prompt layout, then one line read and ignored.
     void pause(const Layout& prompt);
@@ -108,6 +126,8 @@ private:
     std::string last_text_;
     mutable std::string last_message_;
     mutable bool message_taken_ = true;
+    bool failed_ = false;
+    std::string failure_text_;  // the device text since begin_failure()
     CarriageControl control_;
     bool last_read_interrupted_ = false;
     bool stopped_ = false;

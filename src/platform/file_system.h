@@ -68,6 +68,21 @@ public:
     virtual bool remove_file(std::string_view name) = 0;
     // The printer; null when the host has none.
     virtual std::unique_ptr<TextSink> open_printer() = 0;
+
+    // For the line that says why a file was not found: the folder in which a
+    // typed name is looked up, as the host names it, and whether there is
+    // such a folder. An empty folder when the host cannot tell.
+    struct Folder {
+        std::string name;
+        bool exists = false;
+    };
+    virtual Folder folder_of(std::string_view name) {
+        (void)name;
+        return {};
+    }
+    // Whether the host has a printer command at all (one that is there may
+    // still fail to start).
+    virtual bool has_printer_command() { return true; }
 };
 
 // True when `name` can be a file name at all: no control characters, no

@@ -23,6 +23,7 @@ public:
 
     void write(std::string_view text) override {
         screen_.append(text);
+        log_.append(text);
         if (!interrupt_on_.empty() &&
             screen_.find(interrupt_on_, watched_from_) != std::string::npos) {
             interrupt_on_.clear();
@@ -69,9 +70,14 @@ public:
         watched_from_ = screen_.size();
     }
     const std::string& screen() const { return screen_; }
-    void write_error(std::string_view text) override { errors_.append(text); }
+    void write_error(std::string_view text) override {
+        errors_.append(text);
+        log_.append(text);
+    }
     // What was written to standard error.
     const std::string& errors() const { return errors_; }
+    // Both streams in the order written, as one log file given both holds them.
+    const std::string& log() const { return log_; }
     void clear_screen() {
         screen_.clear();
         watched_from_ = 0;
@@ -84,6 +90,7 @@ private:
     std::deque<std::string> input_;
     std::string screen_;
     std::string errors_;
+    std::string log_;
     int reads_ = 0;
     bool interrupt_ = false;
     std::string interrupt_on_;
@@ -120,6 +127,10 @@ public:
     }
     bool remove_file(std::string_view name) override { return files_.erase(key(name)) > 0; }
     std::unique_ptr<TextSink> open_printer() override;
+    // Every name lies in one folder, named `memory_folder`.
+    Folder folder_of(std::string_view) override { return {memory_folder, true}; }
+    bool has_printer_command() override { return has_printer_; }
+    static constexpr const char* memory_folder = "/home/user";
 
     // A new file, or a file replaced by rename: readers that opened the old
     // one keep its bytes.

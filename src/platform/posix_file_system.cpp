@@ -353,6 +353,28 @@ public:
         return unlink(path.c_str()) == 0;
     }
 
+    Folder folder_of(std::string_view name) override {
+        if (!is_valid_file_name(name)) return {};
+        const std::string path = host_path(name);
+        const std::size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        if (folder.empty()) folder = "/";
+        if (is_directory(folder)) {
+            if (char* real = realpath(folder.c_str(), nullptr)) {
+                folder = real;
+                std::free(real);
+            }
+            return {folder, true};
+        }
+        if (folder[0] != '/') {
+            char here[PATH_MAX];
+            if (getcwd(here, sizeof here) != nullptr) folder = std::string(here) + "/" + folder;
+        }
+        return {folder, false};
+    }
+
+    bool has_printer_command() override { return !find_on_path("lp").empty(); }
+
     std::unique_ptr<TextSink> open_printer() override {
         std::string lp = find_on_path("lp");
         if (lp.empty()) return nullptr;

@@ -139,17 +139,20 @@ void johnson_neyman(ReportWriter& report, double* y, double* x, double* g, int n
     int n1 = 1;
     while (n1 < n && g[n1] == g1) ++n1;
     if (n1 == n) {
+        report.screen().begin_failure();
         report.line(one_group, {});
         return;
     }
     const int n2 = n - n1;
     if (n1 < 2 || n2 < 2 || n < 5) {
+        report.screen().begin_failure();
         report.line(too_few, {});
         report.line(per_group, {});
         return;
     }
     for (int i = n1; i < n; ++i) {
         if (g[i] != g2) {
+            report.screen().begin_failure();
             report.line(more_groups, {});
             return;
         }

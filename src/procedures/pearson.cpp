@@ -241,6 +241,7 @@ bool variables_fit_the_tests(ReportWriter& report, const Table& t, int k,
     // S(i, i) > 0 exactly when the values are not all equal.
     for (int i = 0; i < k; ++i) {
         if (t.constant[i]) {
+            report.screen().begin_failure();
             report.line(degenerate, {name(i)});
             return false;
         }
@@ -253,6 +254,7 @@ bool variables_fit_the_tests(ReportWriter& report, const Table& t, int k,
     for (int i = 1; i < k; ++i) {
         for (int j = 0; j < i; ++j) {
             if (t.on_line[j][i]) {
+                report.screen().begin_failure();
                 report.line(collinear, {name(i), name(j)});
                 return false;
             }
@@ -283,6 +285,7 @@ void dependent_correlations(ReportWriter& report, WorkArea& work, int n, int k,
     // sentence would lose its first letter.
     static const Layout too_few("(' There are fewer than 4 observations.')");
     if (n < 4) {
+        report.screen().begin_failure();
         report.line(too_few, {});
         return;
     }

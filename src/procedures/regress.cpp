@@ -126,6 +126,7 @@ RegressionEffect regress(ReportWriter& report, const double* post, const double*
 
     const RegressionEffect e = regression_effect(post, pre, n);
     if (e.degenerate) {
+        report.screen().begin_failure();
         report.line(degenerate, {});
         report.line(ceases, {});
         return e;

@@ -317,6 +317,7 @@ void structural_relation(ReportWriter& report, double* x, double* y, double* xc,
     // whatever its computed variance.
     if (!(m.sxx > 0) || !(m.syy > 0) || x_essentially_constant(sums, n) ||
         y_essentially_constant(sums, n)) {
+        report.screen().begin_failure();
         report.line(degenerate, {});
         report.line(ceases, {});
         return;

@@ -268,6 +268,12 @@ void message(const TwoPhaseOutput& out, const Layout& layout, const Items& items
     out.report.line(layout, items);
 }
 
+// Data that no line can be fitted to: the command ends without its result.
+void give_up(const TwoPhaseOutput& out, const Layout& layout, const Items& items = {}) {
+    out.report.screen().begin_failure();
+    message(out, layout, items);
+}
+
 const Layout& takes_one_value() {
     static const Layout layout("(1X, A12, ' takes on only 1 value.')");
     return layout;
@@ -491,7 +497,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         "(' H0:    B1 = 0   ', 5X, 't =', F9.3, '   (P value =', F6.4, ')')");
 
     if (n < 4) {
-        message(out, too_few);
+        give_up(out, too_few);
         return false;
     }
     sort_pairs(xs, ys, n);
@@ -499,17 +505,17 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
     // One value, two values and a constant y as far as the rounding of the
     // values can tell (values a unit of their last place apart are one).
     if (without_spread(xs, n)) {
-        message(out, takes_one_value(), {names.x});
+        give_up(out, takes_one_value(), {names.x});
         return false;
     }
     bool third_value = false;
     for (int j = 2; j <= n - 1 && !third_value; ++j) third_value = x(j) != x(1) && x(j) != x(n);
     if (!third_value || two_values_without_spread(xs, n)) {
-        message(out, two_values, {names.x});
+        give_up(out, two_values, {names.x});
         return false;
     }
     if (without_spread(ys, n)) {
-        message(out, takes_one_value(), {names.y});
+        give_up(out, takes_one_value(), {names.y});
         return false;
     }
 

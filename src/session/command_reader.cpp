@@ -106,6 +106,7 @@ void CommandReader::tell_error() {
     text += message;
     text += '\n';
     screen_.write_error(text);
+    told_an_error_ = true;
 }
 
 CommandReader::Joined CommandReader::join_lines(std::string& joined) {

@@ -51,6 +51,8 @@ public:
     // as FILE:LINE: message, FILE the command file of the last command read
     // (<stdin> for the keyboard) and LINE the line it started on.
     void tell_error();
+    // Whether tell_error() has written to standard error.
+    bool told_an_error() const { return told_an_error_; }
 
 private:
     enum class Joined { complete, overflow, end_of_input };
@@ -66,6 +68,7 @@ private:
 
     bool file_only_;
     bool stopped_a_file_ = false;
+    bool told_an_error_ = false;
     std::string source_ = "<stdin>";
     int source_line_ = 0;
 };

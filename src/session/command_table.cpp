@@ -41,4 +41,18 @@ const std::array<CommandSlot, command_slots> command_table{{
     {"  ", ArgumentKind::none_slot, nullptr},
 }};
 
+const ListCommand* list_command(int index) {
+    static constexpr ListCommand list_commands[] = {
+        {cmd_lowess, "LOWESS", 2, 2},    {cmd_isotone, "ISOTONE", 2, 3},
+        {cmd_two_phase, "2PHASE", 2, 2}, {cmd_structure, "STRUCTURE", 2, 2},
+        {cmd_compare, "COMPARE", 2, 2},  {cmd_pearson, "PEARSON", 3, 4},
+        {cmd_ace, "ACE", 2, 11},         {cmd_jn, "JN", 3, 3},
+        {cmd_paired, "PAIRED", 2, 2},    {cmd_regress, "REGRESS", 2, 2},
+    };
+    for (const ListCommand& command : list_commands) {
+        if (command.index == index) return &command;
+    }
+    return nullptr;
+}
+
 }  // namespace tavrin

@@ -36,6 +36,18 @@ inline constexpr int token_width = 12;
 // In slot order; a command's index is its slot number (1..31).
 extern const std::array<CommandSlot, command_slots> command_table;
 
+// A command that takes a list of a fixed range of variables: its name and
+// how many variables it takes (the command word not counted).
+struct ListCommand {
+    int index;
+    std::string_view name;
+    int min_variables;
+    int max_variables;
+};
+// The list command of this index; null for the others (NORMAL and DIP take
+// any number).
+const ListCommand* list_command(int index);
+
 enum CommandIndex {
     cmd_unknown = 0,
     cmd_quit,

@@ -9,7 +9,10 @@ Outcome run_quit(Session&, const Command&) {
 }
 
 Outcome run_output(Session& s, const Command& c) {
-    route_output(c.argument, s.command_file_active(), s.output_unit, s.screen, s.platform.files);
+    if (!route_output(c.argument, s.command_file_active(), s.output_unit, s.screen,
+                      s.platform.files)) {
+        s.command_failed = true;
+    }
     // The plots are numbered from 1 again beside each report file.
     s.plot_files.restart(s.output_unit.is_file() ? std::string_view(c.argument) : "");
     return Outcome::keep_flag;

@@ -39,7 +39,7 @@ std::vector<std::string> variable_words(const Command& c) {
 bool resolve(Session& s, const std::vector<std::string>& words, std::vector<int>& positions) {
     if (resolve_names(words, s.active_file.header, s.screen, positions)) return true;
     if (s.command_file_active()) s.command_file_failed = true;
-    s.unknown_name = true;
+    s.command_failed = true;
     return false;
 }
 
@@ -49,6 +49,12 @@ struct ListRule {
     // PEARSON and ACE keep the two-phase result flag when a name is unknown.
     bool keep_flag_on_unknown_name = false;
 };
+
+// The command word and the variables the command takes.
+ListRule rule_of(int command, bool keep_flag_on_unknown_name = false) {
+    const ListCommand* list = list_command(command);
+    return {list->min_variables + 1, list->max_variables + 1, keep_flag_on_unknown_name};
+}
 
 // The steps every list command takes before gathering: an active file, the
 // number of words, the names resolved, and the names block for commands of
@@ -165,7 +171,9 @@ FitDisplay fit_display(Session& s, const PlotContexts& plots) {
 
 Outcome run_lowess(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {3, 3}, 5, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_lowess), 5, MissingRule::listwise, n)) {
+        return *done;
+    }
     const PlotContexts plots(s);
     WorkArea& w = s.work;
     run_lowess(fit_display(s, plots), w.column(2), w.column(1), w.column(3), w.column(4),
@@ -177,7 +185,7 @@ Outcome run_isotone(Session& s, const Command& c) {
     bool weighted = c.words == 4;
     int n = 0;
     if (auto done = gather_list(
-            s, c, {3, 4}, 6,
+            s, c, rule_of(cmd_isotone), 6,
             weighted ? MissingRule::isotone_weighted : MissingRule::isotone_unweighted, n)) {
         return *done;
     }
@@ -215,7 +223,9 @@ TwoPhaseOutput two_phase_output(Session& s) {
 
 Outcome run_two_phase(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {3, 3}, 2, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_two_phase), 2, MissingRule::listwise, n)) {
+        return *done;
+    }
     double* y = s.work.column(1);
     double* x = s.work.column(2);
     const TwoPhaseNames names{s.names.first_name, s.names.second_name};
@@ -263,7 +273,9 @@ StructureSettings structure_settings(const Session& s, const PlotContexts& plots
 
 Outcome run_structure(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {3, 3}, 4, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_structure), 4, MissingRule::listwise, n)) {
+        return *done;
+    }
     const PlotContexts plots(s);
     WorkArea& w = s.work;
     structural_relation(s.report, w.column(2), w.column(1), w.column(3), w.column(4), n,
@@ -273,7 +285,9 @@ Outcome run_structure(Session& s, const Command& c) {
 
 Outcome run_compare(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {3, 3}, 4, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_compare), 4, MissingRule::listwise, n)) {
+        return *done;
+    }
     const PlotContexts plots(s);
     CompareSettings settings{s.monitor, structure_settings(s, plots)};
     WorkArea& w = s.work;
@@ -284,7 +298,9 @@ Outcome run_compare(Session& s, const Command& c) {
 Outcome run_pearson(Session& s, const Command& c) {
     const int k = c.words - 1;
     int n = 0;
-    if (auto done = gather_list(s, c, {4, 5, true}, k, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_pearson, true), k, MissingRule::listwise, n)) {
+        return *done;
+    }
     dependent_correlations(s.report, s.work, n, k, variable_words(c));
     return Outcome::keep_flag;
 }
@@ -294,7 +310,7 @@ Outcome run_ace(Session& s, const Command& c) {
     static const Layout limited("(' ACE is limited to', I3, ' independent variables.')");
     s.ace_entered = false;
     if (!s.active_file.is_open()) return no_active_file(s);
-    if (c.words < 3) return command_line_error(s);
+    if (c.words < rule_of(cmd_ace).min_words) return command_line_error(s);
     if (!refresh_header(s.active_file, s.screen)) return Outcome::error;
     std::vector<int> positions;
     if (!resolve(s, variable_words(c), positions)) return Outcome::keep_flag;
@@ -327,12 +343,13 @@ Outcome run_estimate(Session& s, const Command&) {
     const PlotContexts plots(s);
     AceSettings settings{s.transform_mode,         s.logging,    s.graphics_available, s.resolution,
                          !s.command_file_active(), plots.files()};
-    // At the keyboard where no one types at a terminal, a line that holds a
-    // command (not a single letter) is left to be run, and the
-    // specifications are not given.
+    // The specifications are asked in every run of mode I, so a script
+    // always holds them: the line after the question is its answer, also in
+    // a piped script and also when it reads like a command (MONOTONE).
     CommandLineSource read_line = [&s](std::string& line) {
         if (s.command_file) return s.command_file->read_line(line);
-        return s.screen.read_answer(line, is_letter_or_blank) == Screen::Answer::given;
+        const auto every_line = [](std::string_view) { return true; };
+        return s.screen.read_answer(line, every_line) == Screen::Answer::given;
     };
     switch (ace_procedure(s.report, s.platform.display, settings, read_line, s.work, p, n,
                           s.ace_variables)) {
@@ -354,7 +371,7 @@ Outcome run_estimate(Session& s, const Command&) {
 
 Outcome run_jn(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {4, 4}, 3, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_jn), 3, MissingRule::listwise, n)) return *done;
     johnson_neyman(s.report, s.work.column(1), s.work.column(2), s.work.column(3), n,
                    s.names.first_name, s.names.second_name, c.tokens[3], s.significance);
     return Outcome::keep_flag;
@@ -362,7 +379,7 @@ Outcome run_jn(Session& s, const Command& c) {
 
 Outcome run_paired(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {3, 3}, 2, MissingRule::keep, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_paired), 2, MissingRule::keep, n)) return *done;
     // X is the first named variable; an exchange of X and Y stays in the
     // work area and the names block.
     paired(s.report, s.work.column(1), s.work.column(2), n, s.names.first_name,
@@ -372,7 +389,9 @@ Outcome run_paired(Session& s, const Command& c) {
 
 Outcome run_regress(Session& s, const Command& c) {
     int n = 0;
-    if (auto done = gather_list(s, c, {3, 3}, 2, MissingRule::listwise, n)) return *done;
+    if (auto done = gather_list(s, c, rule_of(cmd_regress), 2, MissingRule::listwise, n)) {
+        return *done;
+    }
     const double* post = s.work.column(1);
     const double* pre = s.work.column(2);
     const RegressionEffect effect =

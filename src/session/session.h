@@ -74,8 +74,10 @@ struct Session {
     // included, which does not end the file): a file run from the command
     // line then ends the program with status 1.
     bool command_file_failed = false;
-    // The command now running named a variable the active file lacks.
-    bool unknown_name = false;
+    // The command now running failed without a message of the error list
+    // (a variable the active file lacks, a report file that could not be
+    // opened): the command file goes on, but a batch run reports it.
+    bool command_failed = false;
     // A results file of REGRESS could not be written (a full disk, say).
     bool results_write_failed = false;
     // The command files submitted one after another with no other command
@@ -97,6 +99,10 @@ struct Session {
 // Start-up: the adapter probe, the banner (not when `quiet`: nor the
 // adapter lines), the greeting.
 void start_session(Session& s, bool quiet = false);
+// After a failed command whose message does not say what was wrong (" Error
+// in command line.", " No such file."), one line that does, where the
+// command shows it clearly.
+void explain_failure(Session& s, const Command& command);
 // Runs one command and applies the rules for the two-phase result flag and
 // the command file to its outcome.
 Outcome execute(Session& s, const Command& command);
@@ -110,10 +116,10 @@ struct RunOptions {
 
 // Runs a whole session on the given host: start-up, banner, the command
 // loop until QUIT or the end of the input. Returns the exit status. Given a
-// command file, the session runs it as SUBMIT would and ends with it: the
-// status is then 1 when an error was reported on the way or a report or
-// results file could not be written, else 0. Errors
-// met in a command file or a piped script also go to standard error.
+// command file, the session runs it as SUBMIT would and ends with it.
+// Errors met in a command file or a piped script also go to standard error,
+// and the status is then 1 (also when a report or results file could not
+// be written), else 0.
 int run_session(Platform& host, std::unique_ptr<ByteFile> command_file = nullptr,
                 const RunOptions& options = {});
 

@@ -73,7 +73,7 @@ Outcome execute(Session& s, const Command& command) {
     static const Layout no_memory("(' There is not enough memory for this command.')");
     const bool from_file = s.command_file_active();
     if (command.index != cmd_submit) s.submit_chain.clear();
-    s.unknown_name = false;
+    s.command_failed = false;
     Outcome outcome = Outcome::error;
     try {
         outcome = command.index == cmd_unknown
@@ -95,6 +95,9 @@ Outcome execute(Session& s, const Command& command) {
     }
     // The report file holds every line of a command that has ended.
     s.output_unit.flush();
+    // A procedure that ended without its result.
+    if (s.screen.command_failed()) s.command_failed = true;
+    if (outcome == Outcome::error || s.command_failed) explain_failure(s, command);
     if (outcome == Outcome::error) {
         if (from_file) s.command_file_failed = true;
         s.command_file.reset();
@@ -120,15 +123,19 @@ int run_session(Platform& host, std::unique_ptr<ByteFile> command_file, const Ru
         std::optional<Command> command = reader.read();
         if (!command) break;  // the input has ended
         const Outcome outcome = execute(s, *command);
-        if (outcome == Outcome::error || s.unknown_name) reader.tell_error();
+        if (outcome == Outcome::error || s.command_failed) reader.tell_error();
         if (outcome == Outcome::quit) break;
     }
     s.output_unit.close();
     s.screen.finish();
     // A report or results file that could not be written is a failure too:
-    // whoever runs the file must not take the run for a success.
+    // whoever runs the file or the script must not take the run for a success.
+    // At a terminal the user has seen every message.
     const bool write_failed = s.output_unit.ever_failed() || s.results_write_failed;
-    return file_only && (s.command_file_failed || reader.stopped_a_file() || write_failed) ? 1 : 0;
+    const bool batch = file_only || !host.console.is_terminal();
+    const bool failed =
+        s.command_file_failed || reader.stopped_a_file() || reader.told_an_error() || write_failed;
+    return batch && failed ? 1 : 0;
 }
 
 }  // namespace tavrin

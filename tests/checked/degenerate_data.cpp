@@ -56,16 +56,16 @@ std::vector<DataSet> data_sets() {
                      {}};
         for (int i = 0; i < 12; ++i) {
             const double u = (i % 5 + 1) / 5.0, v = ((i * 7) % 11 + 1) / 11.0;
-            edge.rows.push_back({scale * u, scale * v, scale * (1 - u * v), scale * (i % 2 ? u : v),
-                                 1.0 + i % 2});
+            edge.rows.push_back(
+                {scale * u, scale * v, scale * (1 - u * v), scale * (i % 2 ? u : v), 1.0 + i % 2});
         }
         sets.push_back(edge);
     }
     DataSet mixed{"values near 1E-310 and 1.5E308 together", {}};
     for (int i = 0; i < 12; ++i) {
         const double big = 1.5e308 * ((i % 4) + 1) / 4, tiny = 1e-310 * (i % 3 + 1);
-        mixed.rows.push_back({i % 2 ? big : tiny, i % 3 ? tiny : big, -big / 2, tiny * (i + 1),
-                              1.0 + i % 2});
+        mixed.rows.push_back(
+            {i % 2 ? big : tiny, i % 3 ? tiny : big, -big / 2, tiny * (i + 1), 1.0 + i % 2});
     }
     sets.push_back(mixed);
     DataSet constant_groups{"groups whose carrier is constant", {}};
@@ -115,7 +115,9 @@ TEST(DegenerateData, EveryReportShowsOnlyNumbersThatCanBeShown) {
                                                                             << shown;
             EXPECT_FALSE(std::regex_search(shown, not_a_number)) << set.what << "\n" << shown;
             EXPECT_FALSE(std::regex_search(report, not_a_number)) << set.what << "\n" << report;
-            EXPECT_EQ(session.status, 0) << set.what;
+            // Procedures that end without their result are told on standard
+            // error, and the piped session's status says so.
+            EXPECT_EQ(session.status, session.host.console.errors().empty() ? 0 : 1) << set.what;
         }
     }
 }

@@ -437,6 +437,7 @@ AceEnd ace_procedure(ReportWriter& report, GraphicsDisplay& display, const AceSe
     static const Layout stand_by("(' Please stand by . . .')");
     Screen& screen = report.screen();
     if (n < ace_minimum_cases) {
+        screen.begin_failure();
         screen.write(too_few, {ace_minimum_cases});
         return AceEnd::too_few_cases;
     }

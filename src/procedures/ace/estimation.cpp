@@ -153,6 +153,7 @@ private:
 };
 
 void Estimation::fail(int code, const Layout& message, const Items& items) {
+    report_.screen().begin_failure();
     report_.screen().write(message, items);
     error_ = code;
 }
