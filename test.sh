@@ -11,5 +11,5 @@ echo "test.sh: building the programs, the tests and the benchmarks"
 cmake --build build
 echo "test.sh: building the fuzz targets (clang, with the sanitizers)"
 fuzz/run.sh build/fuzz --build-only
-echo "test.sh: running the tests (about five minutes)"
+echo "test.sh: running the tests (about four minutes)"
 ctest --test-dir build --output-on-failure
