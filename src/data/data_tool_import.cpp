@@ -391,16 +391,20 @@ std::vector<std::string> CsvImport::check() {
     }
     take_quoting(reader, quoting, problems);
 
-    if (columns_.size() > static_cast<std::size_t>(max_variables)) {
+    const bool too_many_columns = columns_.size() > static_cast<std::size_t>(max_variables);
+    if (too_many_columns) {
         problems.add(in_ + " has " + std::to_string(columns_.size()) +
                      " columns; a system file holds at most 256 variables");
     }
     if (rows_ == 0 && !reader.unclosed()) {
         problems.add(in_ + " has a header row but no rows of data");
     }
-    if (options_.rename) {
+    // The names are looked at only for a file that can be written: their
+    // checks compare each name with the earlier ones, which a file of
+    // 100,000 columns would make last minutes for nothing.
+    if (!too_many_columns && options_.rename) {
         names_made_valid(columns_, summary_);
-    } else {
+    } else if (!too_many_columns) {
         names_as_written(in_, columns_, problems);
     }
     // The numbers out of range of the columns that stay numeric, in the

@@ -628,8 +628,7 @@ TEST(DataToolExport, RoundTripsThroughASystemFile) {
          "T$\n\"  a\"\nb\n"},
         {"the missing-value code itself", "M\n-1e36\n-1.0E+36\n1\n", "M\nNA\nNA\n1\n"},
         {"one column of empty texts", "T$\n\"\"\n\"\"\n", ""},
-        {"one column: an empty line is a missing value", "\n\nX\n1\n\n3\n\n",
-         "X\n1\nNA\n3\nNA\n"},
+        {"one column: an empty line is a missing value", "\n\nX\n1\n\n3\n\n", "X\n1\nNA\n3\nNA\n"},
     };
     for (const auto& c : cases) {
         std::string bytes;
@@ -803,6 +802,10 @@ TEST(DataToolCommandLine, BadCsvLeavesNoFile) {
         {"no name", "A,,C\n1,2,3\n", ", column 2 (\"\"): a name is needed", rename},
         {"300 columns", wide + "\n" + std::string(299, ',') + "\n",
          " has 300 columns; a system file holds at most 256 variables", ""},
+        // Names are looked at only in a file that can be written: one
+        // problem, whatever the 300 headers hold.
+        {"300 columns, two of one name", "V1," + wide + "\n" + std::string(300, ',') + "\n",
+         " has 301 columns; a system file holds at most 256 variables", ""},
         {"unterminated quote", "A,B\n1,\"2\n3,4\n", ", line 2: a quoted field is not closed", ""},
         {"empty file", "", " is empty: a header row of names is needed", ""},
         {"only empty lines", "\n\r\n", " is empty: a header row of names is needed", ""},
@@ -1082,7 +1085,7 @@ TEST(DataToolCommandLine, Failures) {
         EXPECT_EQ(r.out, "") << what;
     }
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"BAD.SYS", "CUT.SYS", "DIR.SYS", "GOOD.SYS",
-                                                      "WIDE.SYS", "a.csv", "link.csv"}));
+                                                     "WIDE.SYS", "a.csv", "link.csv"}));
     EXPECT_EQ(testing::read_file(dir.path("GOOD.SYS")), good);
 }
 
