@@ -196,6 +196,13 @@ status=$?
 [ "$status" = 1 ] || fail "file-size-limit: tavrin-data exit status $status, expected 1"
 [ -s err ] || fail "file-size-limit: tavrin-data said nothing"
 
+# As many files open as the host allows (ulimit -n 4: the three standard
+# streams and the command file): the data file is there, and the line after
+# " No such file." says why it cannot be read.
+printf 'USE IRIS\nQUIT\n' >fds.cmd
+(ulimit -n 4; exec "$tavrin" -q fds.cmd) </dev/null >out 2>&1
+shows open-files out "IRIS.SYS cannot be opened: too many files are open."
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

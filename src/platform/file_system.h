@@ -83,6 +83,12 @@ public:
     // Whether the host has a printer command at all (one that is there may
     // still fail to start).
     virtual bool has_printer_command() { return true; }
+    // Whether a file that is there cannot be opened because the process or
+    // the host has as many files open as it may.
+    virtual bool too_many_files_open(std::string_view name) {
+        (void)name;
+        return false;
+    }
 };
 
 // True when `name` can be a file name at all: no control characters, no

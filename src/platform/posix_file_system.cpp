@@ -375,6 +375,16 @@ public:
 
     bool has_printer_command() override { return !find_on_path("lp").empty(); }
 
+    bool too_many_files_open(std::string_view name) override {
+        if (!is_valid_file_name(name)) return false;
+        const int fd = open(host_path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            close(fd);
+            return false;
+        }
+        return errno == EMFILE || errno == ENFILE;
+    }
+
     std::unique_ptr<TextSink> open_printer() override {
         std::string lp = find_on_path("lp");
         if (lp.empty()) return nullptr;

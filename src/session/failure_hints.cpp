@@ -38,6 +38,7 @@ void explain_missing_file(Session& s, const std::string& name) {
     static const Layout not_in("(1X, A, ' is not in ', A, '.')");
     static const Layout no_folder("(' There is no folder ', A, '.')");
     static const Layout unreadable("(1X, A, ' in ', A, ' cannot be read.')");
+    static const Layout too_many("(1X, A, ' cannot be opened: too many files are open.')");
     // A name that cannot be a file's has no folder to look in.
     const Existence existence = s.platform.files.exists(name);
     if (existence == Existence::invalid_name) return;
@@ -48,6 +49,8 @@ void explain_missing_file(Session& s, const std::string& name) {
         s.screen.write_hint(no_folder, {folder.name});
     } else if (existence == Existence::absent) {
         s.screen.write_hint(not_in, {file, folder.name});
+    } else if (s.platform.files.too_many_files_open(name)) {
+        s.screen.write_hint(too_many, {file});
     } else {
         s.screen.write_hint(unreadable, {file, folder.name});
     }
