@@ -200,7 +200,11 @@ status=$?
 # streams and the command file): the data file is there, and the line after
 # " No such file." says why it cannot be read.
 printf 'USE IRIS\nQUIT\n' >fds.cmd
-(ulimit -n 4; exec "$tavrin" -q fds.cmd) </dev/null >out 2>&1
+(
+    for fd in $(seq 3 63); do eval "exec $fd>&-"; done  # none inherited
+    ulimit -n 4
+    exec "$tavrin" -q fds.cmd
+) </dev/null >out 2>&1
 shows open-files out "IRIS.SYS cannot be opened: too many files are open."
 
 if [ "$failures" -ne 0 ]; then
