@@ -508,9 +508,7 @@ bool fit_two_phase(const TwoPhaseOutput& out, double* xs, double* ys, int n,
         give_up(out, takes_one_value(), {names.x});
         return false;
     }
-    bool third_value = false;
-    for (int j = 2; j <= n - 1 && !third_value; ++j) third_value = x(j) != x(1) && x(j) != x(n);
-    if (!third_value || two_values_without_spread(xs, n)) {
+    if (two_values_without_spread(xs, n)) {
         give_up(out, two_values, {names.x});
         return false;
     }
